@@ -15,6 +15,7 @@
 #include "locations/location_director.h"
 #include "world/game_clock.h"
 #include "world/object_list.h"
+#include "world/objects/item.h"
 #include "world/objects/unit.h"
 #include "world/world.h"
 
@@ -262,7 +263,8 @@ TEST_P(CommWindowTest, ASpeakerLeavingTheWorldEndsTheTalk)
 TEST_P(CommWindowTest, LongTextsWrapIntoRowsThatFitTheirBuffers)
 {
     if (!Entered()) return;
-    g_CommWindow.lineFont.Load("Data/Misc/Fonts/Hermes.26");
+    g_CommWindow.font.Load("Data/Misc/Fonts/Hermes.18");
+    g_CommWindow.smallScreenFont.Load("Data/Misc/Fonts/Hermes.22");  // drawn on this small screen
     g_CommWindow.ClearLines();
     std::string words;
     while (words.size() < 900) words += "radio check ";
@@ -275,7 +277,7 @@ TEST_P(CommWindowTest, LongTextsWrapIntoRowsThatFitTheirBuffers)
         for (int i = 0; i < g_CommWindow.lineCount; ++i) {
             const size_t n = std::strlen(g_CommWindow.lines[i].text);
             EXPECT_LT(n, size_t(kCommLineSize));
-            EXPECT_LE(g_CommWindow.lineFont.GetTextWidth(1.0f, g_CommWindow.lines[i].text), kCommWrapWidth + 1.0f);
+            EXPECT_LE(g_CommWindow.TextFont().GetTextWidth(1.0f, g_CommWindow.lines[i].text), kCommWrapWidth + 1.0f);
             total += n;
         }
         // Only the blanks at the cuts are dropped.
@@ -284,7 +286,8 @@ TEST_P(CommWindowTest, LongTextsWrapIntoRowsThatFitTheirBuffers)
     g_CommWindow.ClearLines();
     for (int i = 0; i < kCommLineCount + 10; ++i) g_CommWindow.AddLine("line", 2, i);
     EXPECT_EQ(g_CommWindow.lineCount, kCommLineCount);
-    g_CommWindow.lineFont.ReleaseTexture();
+    g_CommWindow.font.ReleaseTexture();
+    g_CommWindow.smallScreenFont.ReleaseTexture();
 }
 
 TEST_P(CommWindowTest, RadioMenuListsMercenariesAndOrdersThem)
@@ -408,6 +411,15 @@ TEST_P(CommWindowTest, LandingRequestsAnswerByDistanceAndTheBay)
         EXPECT_EQ(Line(0), c.answer);
         ResetWindows();
     }
+    // Called from the home station's map, the docked ship keeps its stay (or the bay launches it).
+    CUnit* home = Add(new CUnit(), GCLASS_SPACE_SHIP, GTYPE_SP_STATION, Vec3(0, 0, -9000), nullptr);
+    home->dockedUnits[0] = player, home->dockedCount = 1, station->ore = 100.0f;
+    for (CUnit* u : {station, player}) (u->items[u->itemCount++] = new CItem())->kind = GTYPE_CARGOSYSTEM;
+    ASSERT_EQ(g_CommWindow.Talk(station, 0), 1);
+    Open();
+    g_CommWindow.ChooseReply(1);
+    EXPECT_EQ(player->dockTime, 0xFFFFFFFFu) << Line(0);
+    home->dockedUnits[0] = nullptr;
 }
 
 TEST_P(CommWindowTest, VoicesPlayAtThePilotsPitchAndHoldTheLine)

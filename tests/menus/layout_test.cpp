@@ -311,6 +311,7 @@ void DrawCommTalk(CUnit* speaker)
     g_CommWindow.AddLine("1 - Следовать за мной.", 2, 1);
     g_CommWindow.AddLine("2 - Охранять ближайшую шахту!", 2, 2);
     g_D3DRender.framesPresented = 0;
+    g_CommWindow.Update();
     g_CommWindow.Draw();
 }
 
@@ -318,8 +319,8 @@ void DrawCommTalk(CUnit* speaker)
 // the eye at the model's origin): at 4:3, 16:10 and 16:9 the shell covers the picture's
 // sides and top and leaves the same window open, and at 800 x 600 each panel's texts,
 // drawn into its texture, reach the screen at least so many pixels high: the screens'
-// small rows 8.5, the comm header 9, the radio's message lines (from row 150 down) and
-// the radar's caption, which have room, 12.
+// small rows 8.5, the comm panel's glyphs 10.5 (inside the part of the panel shown), the
+// radio's message lines (from row 150 down) and the radar's caption, which have room, 12.
 void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* target)
 {
     const CUnit& model = *g_Cockpit.unit;
@@ -370,7 +371,7 @@ void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* tar
         {model.FindCockpitScreen1(), &g_TargetScreen.panel, [&] { g_TargetScreen.SetTarget(target), g_TargetScreen.Draw(); }, 8.5f, 8.5f},
         {model.FindCockpitScreen2(), &g_SystemScreen.panel, [&] { g_SystemScreen.SetTarget(player), g_SystemScreen.Draw(); }, 8.5f, 8.5f},
         {model.FindCockpitRadar(), &g_Radar.panel, [] { g_Radar.Draw(); }, 12, 12},
-        {model.FindCockpitScreen3(), &g_CommWindow.panel, [&] { DrawCommTalk(target); }, 9, 12},
+        {model.FindCockpitScreen3(), &g_CommWindow.panel, [&] { DrawCommTalk(target); }, 10.5f, 10.5f},
     };
     for (const auto& [quad, panel, draw, minimum, linesMinimum] : panels) {
         // The quad's last frame: a growing panel at its full height.
@@ -381,8 +382,10 @@ void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* tar
         device->Clear();
         draw();
         EXPECT_FALSE(device->texts.empty()) << panel->name;
-        for (const Box& t : device->texts)
+        for (const Box& t : device->texts) {
             EXPECT_GE((t.y1 - t.y0) * perTexel, t.y0 >= 150.0f ? linesMinimum : minimum) << panel->name << " " << Str(t);
+            EXPECT_TRUE(panel != &g_CommWindow.panel || t.y1 <= g_CommWindow.panelHeight + kTol) << Str(t) << " below the panel";
+        }
     }
 }
 
@@ -477,14 +480,14 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
             g_RadioMenu.Draw();
         };
     };
-    // The map with the wing-man where the target's picture (800 x 600) or a talk's panel (1024 x 768) covers it.
-    auto mapShipBehind = [station_, cargo](float width, float height) {
-        return [station_, cargo, width, height] {
+    // The map with the wing-man where the target's picture or a button (800 x 600) or a talk's panel (1024 x 768) covers it.
+    auto mapShipBehind = [station_, cargo](float width, float height, float x, float y) {
+        return [station_, cargo, width, height, x, y] {
             g_D3DRender.width = width, g_D3DRender.height = height, g_ScreenScaleX = width / 800.0f, g_ScreenScaleY = height / 600.0f;
             g_StationMenuActive = 1, g_StationMenuPage = STATION_PAGE_MAP, CStationMenu::Update();
             const bool talk = width > 800.0f;
             if (talk) DrawCommTalk(cargo), g_CommWindow.Update(), g_CommWindow.openPercent = 100.0f;
-            const Vec3 from = g_MenuCamera.ScreenToWorld(talk ? 200 : 120, talk ? 100 : 500, 0), to = g_MenuCamera.ScreenToWorld(talk ? 200 : 120, talk ? 100 : 500, 1);
+            const Vec3 from = g_MenuCamera.ScreenToWorld(x, y, 0), to = g_MenuCamera.ScreenToWorld(x, y, 1);
             cargo->position = from + Vec3Normalize(to - from) * Vec3Length(g_MenuCamera.eye - g_MenuCamera.lookAt);
             station_(STATION_PAGE_MAP)();
             g_CommWindow.state = 0, g_CommWindow.openPercent = 0.0f, g_CommWindow.speaker = nullptr, cargo->position = Vec3(0, 0, 100);
@@ -529,8 +532,10 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
         {"station tabs", 800, 600, station_(STATION_PAGE_TABS)},
         {"station dock", 800, 600, station_(STATION_PAGE_DOCK)},
         {"station map, the home station its target", 800, 600, station_(STATION_PAGE_MAP)},
-        {"station map at 800 x 600, a ship behind the target's picture", 800, 600, mapShipBehind(800, 600)},
-        {"station map at 1024 x 768, a ship behind the open talk", 1024, 768, mapShipBehind(1024, 768)},
+        {"station map at 800 x 600, a ship behind the target's picture", 800, 600, mapShipBehind(800, 600, 120, 500)},
+        {"station map at 1024 x 768, a ship behind the open talk", 1024, 768, mapShipBehind(1024, 768, 200, 100)},
+        {"station map at 800 x 600, a ship behind the back button", 800, 600, mapShipBehind(800, 600, 600, 445)},
+        {"station map at 800 x 600, a ship behind the call button", 800, 600, mapShipBehind(800, 600, 120, 410)},
         {"station statistics", 800, 600, station_(STATION_PAGE_STATISTICS)},
         {"station exchange", 800, 600, station_(STATION_PAGE_EXCHANGE)},
         {"station upgrades", 800, 600, station_(STATION_PAGE_UPGRADES)},
@@ -581,9 +586,11 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
             EXPECT_FALSE(device_->texts.empty()) << page.name << ": nothing drawn";
             for (const std::string& f : Faults(*device_))
                 ADD_FAILURE() << (language ? "English, " : "Russian, ") << page.name << ": " << f;
-            // No ship's mark on the map lies over the target's picture or the talk's panel (its backing).
+            // No ship's mark on the map lies over the target's picture, a button or the talk's panel (its backing).
             const float kx = page.width / 800.0f, ky = page.height / 600.0f;
             std::vector<Box> panels{{20 * kx, 430 * ky, 220 * kx, 580 * ky}};
+            for (const CManagementSystemButton* b : {&g_StationMenu.mapBack, &g_StationMenu.mapCall, &g_StationMenu.mapOrders})
+                panels.push_back({b->x * kx, b->y * ky, (b->x + b->width) * kx, (b->y + b->height) * ky});
             for (const Box& q : device_->quads)
                 if (!q.frame && std::fabs(q.x0 - 10 * kx) < 1 && std::fabs(q.y0 - 10 * ky) < 1) panels.push_back(q);
             for (const Box& m : device_->marks)  // but the page's own frames
