@@ -244,7 +244,7 @@ Model FromBuilder(const Builder& b)
 constexpr int kRoomGrid = 64;
 constexpr float kRoomX0 = 14.0f, kRoomX1 = 54.0f, kRoomZ0 = 26.0f, kRoomZ1 = 54.0f;
 // How far the operator's desk reaches out along +x from its centre.
-constexpr float kDeskArm = 5.6f;
+constexpr float kDeskArm = 7.4f;
 
 // ---- landscape -----------------------------------------------------------------------
 
