@@ -238,6 +238,10 @@ TEST_F(InteriorScenes, HeroWalksToTheDeskAndBack)
     ASSERT_TRUE(RunUntil([&] { return hero->scriptStep == 102; }));
     EXPECT_NEAR(hero->position.x, 23.3f, 1.0f);
     EXPECT_EQ(g_PlanetClicksEnabled, 0);
+    // Back from the menu the camera turns about the hero on his walk, not about the desk.
+    ASSERT_TRUE(RunUntil([&] { return hero->scriptStep == 104; }));
+    EXPECT_EQ(g_World.Camera().orbitObject, hero);
+    EXPECT_FLOAT_EQ(g_World.Camera().orbitParam2, -0.3f);
     ASSERT_TRUE(RunUntil([&] { return hero->scriptStep == -1; }));
     EXPECT_NEAR(hero->position.x, 30.0f, 0.5f);
     EXPECT_EQ(g_PlanetClicksEnabled, 1);

@@ -726,7 +726,7 @@ void RunHeroToDesk(CUnit* hero)
         if (!g_StationMenuActive) {
             WalkTo(hero, Vec3(30.0f, 0.0f, 40.0f));
             CameraAt(Vec3(51.0f, 30.0f, 40.0f), Vec3(21.0f, 0.0f, 40.0f));
-            Camera().SetOrbit(1, 50.0f, -0.3f, 1);
+            Camera().OrbitObject(hero, 50.0f, -0.3f);
             FadeIn(2.0f);
             g_PointerEnabled = 0;
             hero->scriptStep = 104;

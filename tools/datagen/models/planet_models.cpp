@@ -243,6 +243,8 @@ Model FromBuilder(const Builder& b)
 // The station room shared by the four interiors, in grid cells.
 constexpr int kRoomGrid = 64;
 constexpr float kRoomX0 = 14.0f, kRoomX1 = 54.0f, kRoomZ0 = 26.0f, kRoomZ1 = 54.0f;
+// How far the operator's desk reaches out along +x from its centre.
+constexpr float kDeskArm = 7.4f;
 
 // ---- landscape -----------------------------------------------------------------------
 
@@ -596,14 +598,18 @@ Model Crate(float s)
     return FromBuilder(b);
 }
 
-// Desk of the station operator, long along z, the customer's side at +x. Nothing stands
-// above the top: the terminal the locations put on it is its screen, and anything higher
-// would lift the desk's hit box over the terminal and take the terminal's clicks.
+// Desk of the station operator, long along z, the customer's side at +x, with a counter
+// running out along +x from its -z end into the room, so that the desk reaches towards
+// the middle of the floor. Nothing stands above the top: the terminal the locations put on
+// it is its screen, and anything higher would lift the desk's hit box over the terminal
+// and take the terminal's clicks.
 Model Desk()
 {
     Builder b;
     b.Box({-0.45f, 0, -1.6f}, {0.45f, 0.95f, 1.6f});
     b.Box({-0.6f, 0.95f, -1.7f}, {0.6f, 1.05f, 1.7f});
+    b.Box({0.45f, 0, -1.6f}, {kDeskArm - 0.1f, 0.95f, -1.0f});
+    b.Box({0.6f, 0.95f, -1.7f}, {kDeskArm, 1.05f, -0.9f});
     return FromBuilder(b);
 }
 
@@ -797,6 +803,7 @@ struct Footprint {
 };
 const Footprint kFootprints[] = {
     {"Data/Planet/Misc/Interior/Desk 01/", -0.6f, -1.7f, 0.6f, 1.7f},
+    {"Data/Planet/Misc/Interior/Desk 01/", 0.6f, -1.7f, kDeskArm, -0.9f},
     {"Data/Planet/Misc/Interior/Console 01/", -1.2f, -0.35f, 1.2f, 0.35f},
     {"Data/Planet/Misc/Interior/Chair 01/", -0.3f, -0.36f, 0.3f, 0.3f},
     {"Data/Planet/Misc/Interior/Crate 01/", -0.5f, -0.5f, 0.5f, 0.5f},
