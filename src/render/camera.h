@@ -144,4 +144,16 @@ void SetViewport800x600(float x1, float y1, float x2, float y2);
 // The debug view's statistics overlay.
 void DrawStatistics();
 
+class GfxDevice;
+// The device's view volume as a draw would meet it, to leave out what cannot show.
+struct DeviceViewVolume {
+    Matrix clip = MatrixIdentity();  // world x view x projection
+    float slack = 0.01f;             // room on the x and y sides, a share of w
+    // False when the device cannot tell its transforms (then nothing may be left out).
+    bool Load(GfxDevice* dev, const Matrix& world);
+    // Bits of the sides (left, right, bottom, top, near, far) the point lies beyond; 0 when it
+    // lies inside or does not map to a finite point.
+    unsigned Outside(const Vec3& p) const;
+};
+
 extern CCamera g_MenuCamera;

@@ -51,6 +51,10 @@ protected:
         cam.eye = eye;
         cam.lookAt = eye + dir;
         cam.view = MatrixLookAtLH(eye, eye + dir, Vec3(0, 1, 0));
+        // As the game's camera does before the sets draw; this view holds every particle.
+        Matrix wide = MatrixOrthoLH(4000.0f, 4000.0f, -2000.0f, 2000.0f);
+        dev->SetTransform(D3DTS_VIEW, &cam.view);
+        dev->SetTransform(D3DTS_PROJECTION, &wide);
     }
     static Vec3 Pos(const ParticleVertex& v) { return Vec3(v.x, v.y, v.z); }
     static int Alpha(const ParticleVertex& v) { return int(v.diffuse >> 24); }
@@ -283,5 +287,49 @@ TEST_F(ParticleSetTest, OffsetResetAndRelease)
     dust.Render(&cam);
     flakes.Release();
     for (int t : flakes.textures) EXPECT_EQ(t, -1);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 0u);
+}
+
+// A point, or a quad with every corner, wholly beyond one side of the view volume is not sent;
+// a quad that reaches into the view is.
+TEST_F(ParticleSetTest, WhatLiesWhollyOutsideTheViewIsLeftOut)
+{
+    Look(Vec3(0, 0, 0), Vec3(0, 0, 1));
+    Matrix proj = MatrixPerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 100.0f);  // x and y up to +-z
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    const struct {
+        Vec3 at;
+        bool shown;
+    } rows[] = {
+        {Vec3(0, 0, 50), true},    {Vec3(0, 0, -50), false}, {Vec3(52, 0, 50), false}, {Vec3(0, -52, 50), false},
+        {Vec3(0, 0, 150), false},  {Vec3(20.5f, 0, 20), true},  // only the quad's inner corners in view
+        {Vec3(0, 0, 0.5f), false},                                 // before the near plane
+    };
+    const int n = int(sizeof rows / sizeof rows[0]);
+    CParticleSet dust, flakes;
+    ASSERT_TRUE(dust.Create(n, 0));
+    ASSERT_TRUE(flakes.Create(n, 1));
+    int points = 0, quads = 0;
+    for (int i = 0; i < n; ++i) {
+        dust.vertices[i].x = rows[i].at.x;
+        dust.vertices[i].y = rows[i].at.y;
+        dust.vertices[i].z = rows[i].at.z;
+        flakes.particles[i].position = rows[i].at;
+        points += rows[i].shown && rows[i].at.x < 20.0f;
+        quads += rows[i].shown;
+    }
+    for (int t = 0; t < kParticleTextureCount; ++t) flakes.textures[t] = -1;
+    dust.Render(&cam);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP 1 " + std::to_string(points) + " 28"), 1u);
+    dev->ClearCalls();
+    flakes.Render(&cam);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP 4 " + std::to_string(quads * 2) + " 28"), 1u);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 1u);
+    // Nothing in view: no draw at all.
+    Look(Vec3(0, 0, 0), Vec3(0, 1, 0));
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    for (int i = 0; i < n; ++i) flakes.particles[i].position = Vec3(0, -50, 0);
+    dev->ClearCalls();
+    flakes.Render(&cam);
     EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 0u);
 }
