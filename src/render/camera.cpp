@@ -872,19 +872,3 @@ bool DeviceViewVolume::Load(GfxDevice* dev, const Matrix& world)
     slack = 0.01f + (side ? 2.0f / float(side) : 1.0f);
     return true;
 }
-
-unsigned DeviceViewVolume::Outside(const Vec3& p) const
-{
-    const Vec4 q = Vec3Transform(p, clip);
-    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) return 0;
-    // Planes, so that a shape whose corners all lie beyond one lies wholly beyond it.
-    const float w = q.w * (1.0f + slack), dz = q.w * 1e-6f;
-    unsigned out = 0;
-    if (q.x < -w) out |= 1;
-    if (q.x > w) out |= 2;
-    if (q.y < -w) out |= 4;
-    if (q.y > w) out |= 8;
-    if (q.z < -dz) out |= 16;
-    if (q.z > q.w + dz) out |= 32;
-    return out;
-}
