@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -297,38 +298,24 @@ TEST_F(ParticleSetTest, WhatLiesWhollyOutsideTheViewIsLeftOut)
     Look(Vec3(0, 0, 0), Vec3(0, 0, 1));
     Matrix proj = MatrixPerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 100.0f);  // x and y up to +-z
     dev->SetTransform(D3DTS_PROJECTION, &proj);
-    const struct {
-        Vec3 at;
-        bool shown;
-    } rows[] = {
-        {Vec3(0, 0, 50), true},    {Vec3(0, 0, -50), false}, {Vec3(52, 0, 50), false}, {Vec3(0, -52, 50), false},
-        {Vec3(0, 0, 150), false},  {Vec3(20.5f, 0, 20), true},  // only the quad's inner corners in view
-        {Vec3(0, 0, 0.5f), false},                                 // before the near plane
-    };
-    const int n = int(sizeof rows / sizeof rows[0]);
+    // Shown: in front; behind; beyond the right, bottom, far and near sides; a quad whose inner
+    // corners alone are in view (its point is not).
+    const Vec3 at[] = {{0, 0, 50}, {0, 0, -50}, {52, 0, 50}, {0, -52, 50}, {0, 0, 150}, {0, 0, 0.5f}, {20.5f, 0, 20}};
+    const int n = int(sizeof at / sizeof at[0]);
     CParticleSet dust, flakes;
-    ASSERT_TRUE(dust.Create(n, 0));
-    ASSERT_TRUE(flakes.Create(n, 1));
-    int points = 0, quads = 0;
+    ASSERT_TRUE(dust.Create(n, 0) && flakes.Create(n, 1));
     for (int i = 0; i < n; ++i) {
-        dust.vertices[i].x = rows[i].at.x;
-        dust.vertices[i].y = rows[i].at.y;
-        dust.vertices[i].z = rows[i].at.z;
-        flakes.particles[i].position = rows[i].at;
-        points += rows[i].shown && rows[i].at.x < 20.0f;
-        quads += rows[i].shown;
+        std::memcpy(&dust.vertices[i].x, &at[i], sizeof(Vec3));
+        flakes.particles[i].position = at[i];
     }
-    for (int t = 0; t < kParticleTextureCount; ++t) flakes.textures[t] = -1;
+    for (int& t : flakes.textures) t = -1;
     dust.Render(&cam);
-    EXPECT_EQ(dev->Count("DrawPrimitiveUP 1 " + std::to_string(points) + " 28"), 1u);
-    dev->ClearCalls();
     flakes.Render(&cam);
-    EXPECT_EQ(dev->Count("DrawPrimitiveUP 4 " + std::to_string(quads * 2) + " 28"), 1u);
-    EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 1u);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP 1 1 28"), 1u);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP 4 4 28"), 1u);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 2u);
     // Nothing in view: no draw at all.
-    Look(Vec3(0, 0, 0), Vec3(0, 1, 0));
-    dev->SetTransform(D3DTS_PROJECTION, &proj);
-    for (int i = 0; i < n; ++i) flakes.particles[i].position = Vec3(0, -50, 0);
+    for (int i = 0; i < n; ++i) flakes.particles[i].position = Vec3(0, 0, -50);
     dev->ClearCalls();
     flakes.Render(&cam);
     EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 0u);
