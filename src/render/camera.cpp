@@ -858,3 +858,17 @@ void DrawStatistics()
     std::snprintf(line, sizeof(line), "Sounds number: %d", g_AudioManager.soundCount);
     font->DrawTextUniform(5.0f, 65.0f, line, white, 1.0f);
 }
+
+bool DeviceViewVolume::Load(GfxDevice* dev, const Matrix& world)
+{
+    Matrix view = MatrixIdentity(), proj = MatrixIdentity();
+    D3DVIEWPORT9 vp{};
+    if (!dev || FAILED(dev->GetTransform(D3DTS_VIEW, &view)) || FAILED(dev->GetTransform(D3DTS_PROJECTION, &proj)) ||
+        FAILED(dev->GetViewport(&vp)))
+        return false;
+    clip = world * view * proj;
+    // The device shifts every vertex by half a pixel; a small viewport's half pixel is a big share.
+    const unsigned side = std::min(vp.width, vp.height);
+    slack = 0.01f + (side ? 2.0f / float(side) : 1.0f);
+    return true;
+}

@@ -1,6 +1,7 @@
 // The view block of one world: projection and view, the followed object, timed and
 // scripted moves, letterbox bars, colour fades, shake and the world's interface fonts.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "platform/math/math3d.h"
@@ -143,5 +144,29 @@ void SetEyePosMS(CCamera* camera, const Matrix& worldMatrix);
 void SetViewport800x600(float x1, float y1, float x2, float y2);
 // The debug view's statistics overlay.
 void DrawStatistics();
+
+class GfxDevice;
+// The device's view volume as a draw would meet it, to leave out what cannot show.
+struct DeviceViewVolume {
+    Matrix clip = MatrixIdentity();  // world x view x projection
+    float slack = 0.01f;             // room on the x and y sides, a share of w
+    // False when the device cannot tell its transforms (then nothing may be left out).
+    bool Load(GfxDevice* dev, const Matrix& world);
+    // Bits of the sides (left, right, bottom, top, near, far) the point lies beyond; 0 when it
+    // lies inside or does not map to a finite point. Inline: particle sets ask it per particle.
+    unsigned Outside(const Vec3& p) const
+    {
+        const float(&m)[4][4] = clip.m;
+        const float x = p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0];
+        const float y = p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1];
+        const float z = p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2];
+        const float qw = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(qw)) return 0;
+        // Planes, so that a shape whose corners all lie beyond one lies wholly beyond it.
+        const float w = qw * (1.0f + slack), dz = qw * 1e-6f;
+        return unsigned(x < -w) | unsigned(x > w) << 1 | unsigned(y < -w) << 2 | unsigned(y > w) << 3 |
+               unsigned(z < -dz) << 4 | unsigned(z > qw + dz) << 5;
+    }
+};
 
 extern CCamera g_MenuCamera;

@@ -110,27 +110,11 @@ bool SubMeshOutsideView(GfxDevice* dev, const MeshData& sub, const Matrix& world
     if (sub.stride < 12 || sub.vertices.size() < size_t(sub.vertexCount) * sub.stride) return false;
     Vec3 mn, mx;
     if (!ComputeBoundingBox(sub.vertices.data(), sub.vertexCount, sub.stride, &mn, &mx)) return false;
-    Matrix view = MatrixIdentity(), proj = MatrixIdentity();
-    if (FAILED(dev->GetTransform(D3DTS_VIEW, &view)) || FAILED(dev->GetTransform(D3DTS_PROJECTION, &proj)))
-        return false;
-    const Matrix wvp = world * view * proj;
-    // Bits of the sides each corner lies beyond; the x and y sides get a little room for the
-    // half-pixel shift the device adds.
+    DeviceViewVolume volume;
+    if (!volume.Load(dev, world)) return false;
     unsigned all = 0x3F;
-    for (int c = 0; c < 8 && all; ++c) {
-        const Vec3 corner((c & 1) ? mx.x : mn.x, (c & 2) ? mx.y : mn.y, (c & 4) ? mx.z : mn.z);
-        const Vec4 q = Vec3Transform(corner, wvp);
-        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) return false;
-        const float w = q.w * 1.01f;
-        unsigned out = 0;
-        if (q.x < -w) out |= 1;
-        if (q.x > w) out |= 2;
-        if (q.y < -w) out |= 4;
-        if (q.y > w) out |= 8;
-        if (q.z < 0.0f) out |= 16;
-        if (q.z > q.w) out |= 32;
-        all &= out;
-    }
+    for (int c = 0; c < 8 && all; ++c)
+        all &= volume.Outside(Vec3((c & 1) ? mx.x : mn.x, (c & 2) ? mx.y : mn.y, (c & 4) ? mx.z : mn.z));
     return all != 0;
 }
 

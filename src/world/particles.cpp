@@ -80,7 +80,7 @@ Matrix ParticleBillboard(const Matrix& view, const Vec3& position)
 
 CParticleSet::CParticleSet()
     : count(0), vertices(nullptr), kind(-1), transform(MatrixIdentity()), particles(nullptr), stars(nullptr),
-      starTexture(-1), drawVertices(nullptr), drawOrder(nullptr)
+      starTexture(-1), drawVertices(nullptr), drawOrder(nullptr), shownVertices(nullptr)
 {
     for (int& t : textures) t = -1;
 }
@@ -93,6 +93,7 @@ CParticleSet::~CParticleSet()
     delete[] stars;
     delete[] drawVertices;
     delete[] drawOrder;
+    delete[] shownVertices;
 }
 
 void CParticleSet::Scatter(int index, const Vec3& centre)
@@ -116,6 +117,7 @@ bool CParticleSet::Create(int particleCount, int particleKind)
     transform = MatrixIdentity();
     bool quads = kind == 1 || kind == 3;
     vertices = new ParticleVertex[size_t(count) * (quads ? 4 : 1)];
+    shownVertices = new ParticleVertex[size_t(count) * (quads ? 6 : 1)];
     if (quads) {
         drawVertices = new ParticleVertex[size_t(count) * 6];
         drawOrder = new int[size_t(count)];
@@ -212,11 +214,13 @@ void CParticleSet::Release()
     delete[] stars;
     delete[] drawVertices;
     delete[] drawOrder;
+    delete[] shownVertices;
     vertices = nullptr;
     particles = nullptr;
     stars = nullptr;
     drawVertices = nullptr;
     drawOrder = nullptr;
+    shownVertices = nullptr;
     for (int& t : textures) {
         g_D3DRender.ReleaseTexture(t);
         t = -1;
@@ -301,6 +305,39 @@ void CParticleSet::Update(const CCamera* camera)
     }
 }
 
+// What cannot show is left out of the draws: thousands of stars lie behind the camera, and the
+// driver would transform every one. A point or quad is kept unless it lies wholly beyond one
+// side of the device's view volume (none is left out without one), so the picture stays the same.
+
+// The points of kinds 0 and 2 that may show, into shownVertices; their count.
+int CParticleSet::GatherPoints(const DeviceViewVolume* volume)
+{
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        const ParticleVertex& v = vertices[i];
+        if (!volume || !volume->Outside(Vec3(v.x, v.y, v.z))) shownVertices[at++] = v;
+    }
+    return at;
+}
+
+// The quads [start, end) of the draw order that may show, into shownVertices from vertex `at`;
+// the new end.
+int CParticleSet::GatherQuads(const DeviceViewVolume* volume, int start, int end, int at)
+{
+    for (int s = start; s < end; ++s) {
+        const ParticleVertex* q = drawVertices + s * 6;
+        if (volume) {
+            // Corners 0, 1, 2 and 3 of the strip are list vertices 0, 1, 2 and 4.
+            unsigned all = 0x3F;
+            for (int k : {0, 1, 2, 4}) all &= volume->Outside(Vec3(q[k].x, q[k].y, q[k].z));
+            if (all) continue;
+        }
+        std::copy(q, q + 6, shownVertices + at);
+        at += 6;
+    }
+    return at;
+}
+
 void CParticleSet::Render() { Render(ParticleCamera()); }
 
 void CParticleSet::Render(const CCamera* camera)
@@ -310,48 +347,60 @@ void CParticleSet::Render(const CCamera* camera)
     if (!device || !vertices || count <= 0) return;
     const Matrix identity = MatrixIdentity();
     const unsigned stride = sizeof(ParticleVertex);
+    DeviceViewVolume volume;
+    const DeviceViewVolume* view = volume.Load(device, kind == 2 ? transform : identity) ? &volume : nullptr;
     device->SetFVF(kParticleFvf);
     g_D3DRender.SetLighting(0);
     switch (kind) {
-    case 0:
+    case 0: {
         g_D3DRender.SetTexture(-1, 1);
         g_D3DRender.SetZEnable(1);
         g_D3DRender.SetZWriteEnable(1);
         device->SetTransform(D3DTS_WORLD, &identity);
-        device->DrawPrimitiveUP(D3DPT_POINTLIST, unsigned(count), vertices, stride);
+        const int shown = GatherPoints(view);
+        if (shown) device->DrawPrimitiveUP(D3DPT_POINTLIST, unsigned(shown), shownVertices, stride);
         break;
+    }
     case 1: {
         g_D3DRender.SetZEnable(1);
         g_D3DRender.SetZWriteEnable(0);
         device->SetTransform(D3DTS_WORLD, &identity);
-        // One draw per run of particles that share a texture.
-        int start = 0;
+        // One draw per run of particles that share a texture; the texture is bound even for a
+        // run that shows nothing, so the states after the set stay as they were.
+        int start = 0, at = 0;
         while (start < count) {
             int id = textures[int(particles[drawOrder[start]].texture) % kParticleTextureCount];
             int end = start + 1;
             while (end < count && textures[int(particles[drawOrder[end]].texture) % kParticleTextureCount] == id) ++end;
             g_D3DRender.SetTexture(id, 1);
-            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, unsigned((end - start) * 2), drawVertices + start * 6, stride);
+            const int from = at;
+            at = GatherQuads(view, start, end, at);
+            if (at > from)
+                device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, unsigned((at - from) / 3), shownVertices + from, stride);
             start = end;
         }
         break;
     }
-    case 2:
+    case 2: {
         g_D3DRender.SetTexture(-1, 1);
         g_D3DRender.SetZEnable(1);
         g_D3DRender.SetZWriteEnable(0);
         device->SetTransform(D3DTS_WORLD, &transform);
-        device->DrawPrimitiveUP(D3DPT_POINTLIST, unsigned(count), vertices, stride);
+        const int shown = GatherPoints(view);
+        if (shown) device->DrawPrimitiveUP(D3DPT_POINTLIST, unsigned(shown), shownVertices, stride);
         break;
-    case 3:
+    }
+    case 3: {
         g_D3DRender.SetTexture(starTexture, 1);
         g_D3DRender.SetSrcBlend(D3DBLEND_ONE);
         g_D3DRender.SetDestBlend(D3DBLEND_ONE);
         g_D3DRender.SetZEnable(0);
         g_D3DRender.SetZWriteEnable(0);
         device->SetTransform(D3DTS_WORLD, &identity);
-        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, unsigned(count * 2), drawVertices, stride);
+        const int shown = GatherQuads(view, 0, count, 0);
+        if (shown) device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, unsigned(shown / 3), shownVertices, stride);
         break;
+    }
     default:
         break;
     }

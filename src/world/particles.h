@@ -7,6 +7,7 @@
 #include "platform/math/math3d.h"
 
 class CCamera;
+struct DeviceViewVolume;
 
 // Position, diffuse, specular, one texture coordinate pair (28 bytes).
 struct ParticleVertex {
@@ -50,6 +51,8 @@ public:
     // kind 1 keeps them grouped by texture (drawOrder lists the particles in that order).
     ParticleVertex* drawVertices;
     int* drawOrder;
+    // This frame's points or quads that may show in the view, in draw order.
+    ParticleVertex* shownVertices;
 
     CParticleSet();
     ~CParticleSet();
@@ -71,6 +74,8 @@ private:
     void Scatter(int index, const Vec3& centre);
     void FillQuad(int slot, const Vec3* corners, uint32_t diffuse);
     void UpdateQuads(const Matrix& view);
+    int GatherPoints(const DeviceViewVolume* volume);
+    int GatherQuads(const DeviceViewVolume* volume, int start, int end, int at);
 };
 
 // Scatter rule of the dust: an offset inside the sphere of radius 200 (uses rand).

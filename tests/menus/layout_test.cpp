@@ -597,10 +597,13 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
                 for (const Box& p : panels)
                     if (std::strstr(page.name, "station map") && !m.frame && m.x1 - m.x0 < 40 && m.x1 > p.x0 && m.x0 < p.x1 && m.y1 > p.y0 && m.y0 < p.y1)
                         ADD_FAILURE() << page.name << ": a mark " << Str(m) << " over the panel " << Str(p);
-            // The map draws the dust and star points, the flakes' and stars' sprites, the route.
+            // The map draws the dust and star points, the flakes' and stars' sprites and the route;
+            // of the 8500 points only those in the map's view.
             if (std::strstr(page.name, "station map")) {
-                EXPECT_TRUE(device_->world[D3DPT_POINTLIST] == 8500u && device_->world[D3DPT_TRIANGLELIST] >= 1400u &&
-                            device_->world[D3DPT_LINELIST] >= 2u) << page.name;
+                EXPECT_TRUE(device_->world[D3DPT_POINTLIST] > 0u && device_->world[D3DPT_POINTLIST] < 8500u &&
+                            device_->world[D3DPT_TRIANGLELIST] >= 400u && device_->world[D3DPT_LINELIST] >= 2u)
+                    << page.name << ": points " << device_->world[D3DPT_POINTLIST] << ", triangles "
+                    << device_->world[D3DPT_TRIANGLELIST];
             }
         }
         g_StationMenuActive = 0;

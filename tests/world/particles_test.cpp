@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -51,6 +52,10 @@ protected:
         cam.eye = eye;
         cam.lookAt = eye + dir;
         cam.view = MatrixLookAtLH(eye, eye + dir, Vec3(0, 1, 0));
+        // As the game's camera does before the sets draw; this view holds every particle.
+        Matrix wide = MatrixOrthoLH(4000.0f, 4000.0f, -2000.0f, 2000.0f);
+        dev->SetTransform(D3DTS_VIEW, &cam.view);
+        dev->SetTransform(D3DTS_PROJECTION, &wide);
     }
     static Vec3 Pos(const ParticleVertex& v) { return Vec3(v.x, v.y, v.z); }
     static int Alpha(const ParticleVertex& v) { return int(v.diffuse >> 24); }
@@ -283,5 +288,35 @@ TEST_F(ParticleSetTest, OffsetResetAndRelease)
     dust.Render(&cam);
     flakes.Release();
     for (int t : flakes.textures) EXPECT_EQ(t, -1);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 0u);
+}
+
+// A point, or a quad with every corner, wholly beyond one side of the view volume is not sent;
+// a quad that reaches into the view is.
+TEST_F(ParticleSetTest, WhatLiesWhollyOutsideTheViewIsLeftOut)
+{
+    Look(Vec3(0, 0, 0), Vec3(0, 0, 1));
+    Matrix proj = MatrixPerspectiveFovLH(1.5707964f, 1.0f, 1.0f, 100.0f);  // x and y up to +-z
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    // Shown: in front; behind; beyond the right, bottom, far and near sides; a quad whose inner
+    // corners alone are in view (its point is not).
+    const Vec3 at[] = {{0, 0, 50}, {0, 0, -50}, {52, 0, 50}, {0, -52, 50}, {0, 0, 150}, {0, 0, 0.5f}, {20.5f, 0, 20}};
+    const int n = int(sizeof at / sizeof at[0]);
+    CParticleSet dust, flakes;
+    ASSERT_TRUE(dust.Create(n, 0) && flakes.Create(n, 1));
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(&dust.vertices[i].x, &at[i], sizeof(Vec3));
+        flakes.particles[i].position = at[i];
+    }
+    for (int& t : flakes.textures) t = -1;
+    dust.Render(&cam);
+    flakes.Render(&cam);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP 1 1 28"), 1u);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP 4 4 28"), 1u);
+    EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 2u);
+    // Nothing in view: no draw at all.
+    for (int i = 0; i < n; ++i) flakes.particles[i].position = Vec3(0, 0, -50);
+    dev->ClearCalls();
+    flakes.Render(&cam);
     EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 0u);
 }
