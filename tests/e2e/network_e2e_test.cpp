@@ -172,11 +172,18 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
                 if (l.find("Network: joined the game as player") != std::string::npos)
                     std::sscanf(l.c_str(), "Network: joined the game as player %d", &own);
         }
-        // The other three players' home stations arrived, and their chat lines.
+        // The other three players' stations arrived, and their chat lines. A player's stations
+        // share one log line a second, so the one named may be another of his than unit 1000.
         for (int p = 1; p <= kCopies; ++p) {
             if (p == own)
                 continue;
-            EXPECT_GE(Count(log, "Network: player " + std::to_string(p) + "'s unit 1000 joins"), 1) << "player " << p;
+            const std::string unit = "Network: player " + std::to_string(p) + "'s unit ";
+            EXPECT_GE(std::count_if(log.begin(), log.end(),
+                                    [&](const std::string& l) {
+                                        return l.rfind(unit, 0) == 0 && l.find(" joins (Data/Space/Station/") != std::string::npos;
+                                    }),
+                      1)
+                << "player " << p;
             EXPECT_GE(Count(log, "Network: chat from player " + std::to_string(p) + ":"), 1) << "player " << p;
         }
         EXPECT_EQ(Count(log, "Network: test lobby ends"), 1);
