@@ -167,6 +167,15 @@ struct DeviceViewVolume {
         return unsigned(x < -w) | unsigned(x > w) << 1 | unsigned(y < -w) << 2 | unsigned(y > w) << 3 |
                unsigned(z < -dz) << 4 | unsigned(z > qw + dz) << 5;
     }
+    // True when the n points corner(0) .. corner(n - 1) all lie beyond one same side: the shape
+    // they span cannot show.
+    template <class Corner>
+    bool WhollyOutside(int n, Corner corner) const
+    {
+        unsigned all = 0x3F;
+        for (int i = 0; i < n && all; ++i) all &= Outside(corner(i));
+        return all != 0;
+    }
 };
 
 extern CCamera g_MenuCamera;

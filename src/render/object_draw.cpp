@@ -112,10 +112,8 @@ bool SubMeshOutsideView(GfxDevice* dev, const MeshData& sub, const Matrix& world
     if (!ComputeBoundingBox(sub.vertices.data(), sub.vertexCount, sub.stride, &mn, &mx)) return false;
     DeviceViewVolume volume;
     if (!volume.Load(dev, world)) return false;
-    unsigned all = 0x3F;
-    for (int c = 0; c < 8 && all; ++c)
-        all &= volume.Outside(Vec3((c & 1) ? mx.x : mn.x, (c & 2) ? mx.y : mn.y, (c & 4) ? mx.z : mn.z));
-    return all != 0;
+    return volume.WhollyOutside(
+        8, [&](int c) { return Vec3((c & 1) ? mx.x : mn.x, (c & 2) ? mx.y : mn.y, (c & 4) ? mx.z : mn.z); });
 }
 
 void DrawSubMesh(const MeshData* sub, unsigned fvf, const Matrix& world)

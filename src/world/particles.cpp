@@ -326,12 +326,13 @@ int CParticleSet::GatherQuads(const DeviceViewVolume* volume, int start, int end
 {
     for (int s = start; s < end; ++s) {
         const ParticleVertex* q = drawVertices + s * 6;
-        if (volume) {
-            // Corners 0, 1, 2 and 3 of the strip are list vertices 0, 1, 2 and 4.
-            unsigned all = 0x3F;
-            for (int k : {0, 1, 2, 4}) all &= volume->Outside(Vec3(q[k].x, q[k].y, q[k].z));
-            if (all) continue;
-        }
+        // Corners 0, 1, 2 and 3 of the strip are list vertices 0, 1, 2 and 4.
+        static constexpr int kCorner[4] = {0, 1, 2, 4};
+        if (volume && volume->WhollyOutside(4, [&](int c) {
+                const ParticleVertex& v = q[kCorner[c]];
+                return Vec3(v.x, v.y, v.z);
+            }))
+            continue;
         std::copy(q, q + 6, shownVertices + at);
         at += 6;
     }
