@@ -79,6 +79,14 @@ float NetReader::F32()
     return v;
 }
 
+int32_t NetReader::Owner()
+{
+    const int32_t v = I32();
+    if (v < -1 || v >= kNetOwnerSlots)
+        Fail();
+    return v;
+}
+
 Vec3 NetReader::Vec()
 {
     Vec3 v;
@@ -139,7 +147,7 @@ void WriteRef(NetWriter& w, const NetUnitRef& r)
 NetUnitRef ReadRef(NetReader& r)
 {
     NetUnitRef u;
-    u.owner = r.I32();
+    u.owner = r.Owner();
     u.id = r.I32();
     return u;
 }
@@ -211,7 +219,7 @@ bool DecodeNewUnit(const uint8_t* p, int n, NetMsgNewUnit* m)
     m->speedPercent = r.F32();
     // Units travel with their owning player's index, which also tells a cut craft
     // announcement (text where the owner should be) from a plain one.
-    return r.Done() && m->owner >= 0 && m->owner < 4 && NetPathAllowed(m->path) &&
+    return r.Done() && m->owner >= 0 && m->owner < kNetOwnerSlots && NetPathAllowed(m->path) &&
            (!m->craft || NetNameAllowed(m->privateName));
 }
 
@@ -233,7 +241,7 @@ bool DecodeBullet(const uint8_t* p, int n, NetMsgBullet* m)
     NetReader r(p, n);
     r.Text(m->path, sizeof m->path);
     m->shooterId = r.I32();
-    m->shooterOwner = r.I32();
+    m->shooterOwner = r.Owner();
     m->position = r.Vec();
     m->up = r.Vec();
     m->forward = r.Vec();
@@ -294,9 +302,9 @@ bool DecodeOrder(const uint8_t* p, int n, NetMsgOrder* m)
     m->unit = ReadRef(r);
     m->order = r.I32();
     m->targetId = r.I32();
-    m->targetOwner = r.I32();
+    m->targetOwner = r.Owner();
     m->target2Id = r.I32();
-    m->target2Owner = r.I32();
+    m->target2Owner = r.Owner();
     m->boundId = r.I32();
     m->targetIds[0] = r.I32();
     m->targetIds[1] = r.I32();
@@ -413,10 +421,10 @@ int EncodeSwap(const NetMsgSwap& m, uint8_t* out, int capacity)
 bool DecodeSwap(const uint8_t* p, int n, NetMsgSwap* m)
 {
     NetReader r(p, n);
-    m->owner = r.I32();
+    m->owner = r.Owner();
     m->firstId = r.I32();
     m->secondId = r.I32();
-    return r.Done();
+    return r.Done() && m->owner >= 0;
 }
 
 int EncodeChat(const NetMsgChat& m, uint8_t* out, int capacity)
@@ -434,9 +442,9 @@ bool DecodeChat(const uint8_t* p, int n, NetMsgChat* m)
     NetReader r(p, n);
     m->recipient = r.I32();
     m->speakerId = r.I32();
-    m->senderIndex = r.I32();
+    m->senderIndex = r.Owner();
     r.Text(m->text, sizeof m->text);
-    return r.Done() && m->recipient >= -1 && m->recipient < 4;
+    return r.Done() && m->recipient >= -1 && m->recipient < kNetOwnerSlots;
 }
 
 bool DecodeAddress(const uint8_t* p, int n, void* address16)

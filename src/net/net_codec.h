@@ -10,6 +10,8 @@ constexpr int kNetPathSize = 255;
 constexpr int kNetTextSize = 128;
 constexpr int kNetChatSize = 256;
 constexpr int kNetMaxWeapons = 10;
+// Player slots a message may name; -1 is nobody.
+constexpr int kNetOwnerSlots = 4;
 // The longest stay in a docking bay a message may ask for (a day).
 constexpr float kNetMaxDockSeconds = 86400.0f;
 
@@ -40,6 +42,8 @@ public:
     // Non-finite numbers make the reader fail.
     float F32();
     Vec3 Vec();
+    // A player slot or -1; anything else makes the reader fail.
+    int32_t Owner();
     void Bytes(void* out, int n);
     // A zero-terminated text that must end inside the datagram and fit size bytes.
     void Text(char* out, int size);

@@ -122,6 +122,17 @@ TEST(NetCodec, EveryTypeHasItsLengthAndRefusesShortLongAndNonFinite)
             EXPECT_FALSE(Decode(s.type, longer.data(), int(longer.size())));
         }
     }
+    // A player slot that no game has, where a unit's owner or a swap's owner stands.
+    for (const auto& [type, at] : std::vector<std::pair<int, int>>{{13, 0}, {14, 0}, {18, 0}, {18, 8}, {19, 0}, {20, 0}}) {
+        for (const int32_t owner : {INT32_MAX, 4, -2}) {
+            Bytes b;
+            for (const Sample& sample : Samples())
+                if (sample.type == type)
+                    b = sample.payload;
+            std::memcpy(b.data() + at, &owner, 4);
+            EXPECT_FALSE(Decode(type, b.data(), int(b.size()))) << type << " at " << at << ": " << owner;
+        }
+    }
     // A NaN in place of a position.
     Bytes state = Samples()[2].payload;
     const float nan = std::numeric_limits<float>::quiet_NaN();
