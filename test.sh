@@ -89,7 +89,7 @@ if [ "$fuzz_ok" = 1 ]; then
     seeds="$PWD/fuzz/corpus/$n"
     mkdir -p "$corpus"
     [ -d "$seeds" ] || { echo "fuzz target $n has no seed corpus in fuzz/corpus/$n"; return 1; }
-    if "$PWD/$f" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" "$seeds" \
+    if "$PWD/$f" -max_total_time=20 -timeout=30 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" "$seeds" \
          >/dev/null 2>"build-fuzz/$n.log"; then
       echo "fuzz $n: ok"
     else

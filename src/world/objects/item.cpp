@@ -128,7 +128,8 @@ int CItem::Load(const char* path, CUnit* ownerUnit, int attachIndexArg)
     file.SkipLine();
     int bullets = file.ReadCount();
     char bullet[kDescLineLength];
-    for (int i = 0; i < bullets && !file.Ended(); ++i) {
+    // Bounded apart from the file's end: a bullet that names this very file rewinds it on close.
+    for (int i = 0; i < bullets && i < kMaxSurplusLines && !file.Ended(); ++i) {
         file.ReadText(bullet, sizeof(bullet));
         CopyTextCut(bulletPath, sizeof(bulletPath), bullet);
         bulletDamage = baseValues[ITEM_BASE_DAMAGE].value = ReadDescriptionValue(bullet);
