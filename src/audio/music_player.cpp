@@ -125,8 +125,12 @@ CMusicSegment* OpenMusicSegment(const char* name)
     void* p = nullptr;
     unsigned locked = 0;
     uint32_t read = 0;
-    if (buffer->Lock(0, buffer->GetSize(), &p, &locked) != SND_OK ||
-        wave.ReadData(locked, static_cast<uint8_t*>(p), &read) != SND_OK || buffer->Unlock() != SND_OK) {
+    const bool decoded = buffer->Lock(0, buffer->GetSize(), &p, &locked) == SND_OK &&
+                         wave.ReadData(locked, static_cast<uint8_t*>(p), &read) == SND_OK;
+    // The file's image goes before the mixer takes its copy: a piece is megabytes.
+    wave.Close(0);
+    std::vector<uint8_t>().swap(image);
+    if (!decoded || buffer->Unlock() != SND_OK) {
         buffer->Release();
         return nullptr;
     }

@@ -16,6 +16,9 @@ struct SoundSamples {
     ALuint name = 0;
     ALenum alFormat = 0;
     WaveFormatEx format{};
+    unsigned size = 0;
+    uint8_t silence = 0;
+    // Only while locked: the mixer keeps its own copy once Unlock has handed them over.
     std::vector<uint8_t> bytes;
     ~SoundSamples()
     {
@@ -124,7 +127,7 @@ bool SoundBuffer::EnsureSource()
 
 unsigned SoundBuffer::GetSize() const
 {
-    return samples_ ? (unsigned)samples_->bytes.size() : 0;
+    return samples_ ? samples_->size : 0;
 }
 
 const WaveFormatEx& SoundBuffer::GetFormat() const
@@ -137,8 +140,10 @@ int SoundBuffer::Lock(unsigned offset, unsigned bytes, void** data, unsigned* lo
 {
     if (!samples_ || !data || !locked || locked_) return SND_INVALIDPARAM;
     if (lost_) return SND_BUFFERLOST;
-    unsigned size = (unsigned)samples_->bytes.size();
+    unsigned size = samples_->size;
     if (offset > size) return SND_INVALIDPARAM;
+    // Locked for writing only: what an earlier Unlock handed over is not read back.
+    if (samples_->bytes.size() != size) samples_->bytes.assign(size, samples_->silence);
     *data = samples_->bytes.data() + offset;
     *locked = std::min(bytes, size - offset);
     locked_ = true;
@@ -158,9 +163,10 @@ int SoundBuffer::Unlock()
     }
     alGetError();
     const WaveFormatEx& f = samples_->format;
-    unsigned usable = (unsigned)samples_->bytes.size() / f.blockAlign * f.blockAlign;
+    unsigned usable = samples_->size / f.blockAlign * f.blockAlign;
     alBufferData(samples_->name, samples_->alFormat, samples_->bytes.data(), (ALsizei)usable, (ALsizei)f.samplesPerSec);
     if (alGetError() != AL_NO_ERROR) return SND_FAIL;
+    std::vector<uint8_t>().swap(samples_->bytes);
     for (SoundBuffer* b : dev_->buffers_)
         if (b->samples_ == samples_ && b->source_) alSourcei(b->source_, AL_BUFFER, (ALint)samples_->name);
     return SND_OK;
@@ -192,7 +198,7 @@ int SoundBuffer::Stop()
 int SoundBuffer::SetCurrentPosition(unsigned byteOffset)
 {
     if (!samples_) return SND_INVALIDPARAM;
-    if (byteOffset >= samples_->bytes.size()) byteOffset = 0;
+    if (byteOffset >= samples_->size) byteOffset = 0;
     if (!EnsureSource()) return SND_FAIL;
     ALint state = 0;
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
@@ -499,7 +505,8 @@ int SoundDevice::CreateSoundBuffer(const WaveFormatEx& format, unsigned bytes, u
     samples->format = format;
     samples->format.extraSize = 0;
     samples->alFormat = alFormat;
-    samples->bytes.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0);
+    samples->size = bytes;
+    samples->silence = format.bitsPerSample == 8 ? 0x80 : 0;
     alGetError();
     alGenBuffers(1, &samples->name);
     if (alGetError() != AL_NO_ERROR) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/snd/sound_device.h"
@@ -307,6 +308,19 @@ TEST_F(SoundDeviceTest, HoldsMoreThanAThousandBuffers)
     }
     EXPECT_EQ(all.back()->Play(0), SND_OK);
     for (SoundBuffer* b : all) b->Release();
+}
+
+TEST_F(SoundDeviceTest, ABufferLockedAgainTakesWholeNewContents)
+{
+    SoundBuffer* b = Sine(SNDBUF_CTRLVOLUME);
+    void* p = nullptr;
+    unsigned n = 0;
+    ASSERT_EQ(b->Lock(0, b->GetSize(), &p, &n), SND_OK);
+    EXPECT_EQ(n, kRate * 4u);
+    std::memset(p, 0, n);
+    ASSERT_EQ(b->Unlock(), SND_OK);
+    b->Play(SNDPLAY_LOOPING);
+    EXPECT_LT(Measure().Sum(), 5.0) << "the silence written, not the sine before it";
 }
 
 TEST_F(SoundDeviceTest, LostBufferRefusesToPlayUntilRestored)
