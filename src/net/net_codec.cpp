@@ -82,7 +82,7 @@ float NetReader::F32()
 int32_t NetReader::Owner()
 {
     const int32_t v = I32();
-    if (v < -1 || v >= kNetOwnerSlots)
+    if (v < -1 || v >= kNetMaxPlayers)
         Fail();
     return v;
 }
@@ -219,7 +219,7 @@ bool DecodeNewUnit(const uint8_t* p, int n, NetMsgNewUnit* m)
     m->speedPercent = r.F32();
     // Units travel with their owning player's index, which also tells a cut craft
     // announcement (text where the owner should be) from a plain one.
-    return r.Done() && m->owner >= 0 && m->owner < kNetOwnerSlots && NetPathAllowed(m->path) &&
+    return r.Done() && m->owner >= 0 && m->owner < kNetMaxPlayers && NetPathAllowed(m->path) &&
            (!m->craft || NetNameAllowed(m->privateName));
 }
 
@@ -444,7 +444,7 @@ bool DecodeChat(const uint8_t* p, int n, NetMsgChat* m)
     m->speakerId = r.I32();
     m->senderIndex = r.Owner();
     r.Text(m->text, sizeof m->text);
-    return r.Done() && m->recipient >= -1 && m->recipient < kNetOwnerSlots;
+    return r.Done() && m->recipient >= -1 && m->recipient < kNetMaxPlayers;
 }
 
 bool DecodeAddress(const uint8_t* p, int n, void* address16)

@@ -10,8 +10,8 @@ constexpr int kNetPathSize = 255;
 constexpr int kNetTextSize = 128;
 constexpr int kNetChatSize = 256;
 constexpr int kNetMaxWeapons = 10;
-// Player slots a message may name; -1 is nobody.
-constexpr int kNetOwnerSlots = 4;
+// Players of a network game: the slots a message may name (-1 is nobody).
+constexpr int kNetMaxPlayers = 4;
 // The longest stay in a docking bay a message may ask for (a day).
 constexpr float kNetMaxDockSeconds = 86400.0f;
 

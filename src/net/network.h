@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "net/net_codec.h"
 #include "platform/net/socket.h"
 
 class CGameObject;
@@ -15,7 +16,6 @@ constexpr int kNetPort = 5150;
 constexpr int kNetMessageSize = 512;           // type byte and payload
 constexpr int kNetMaxPayload = kNetMessageSize - 1;
 constexpr int kNetQueueSize = 128;
-constexpr int kNetMaxPlayers = 4;
 constexpr int kNetNameSize = 16;
 // A flood must not hold the frame: at most this many datagrams are read per socket notice,
 // and per frame as many as 8 per millisecond the last frame took (a flood then costs a

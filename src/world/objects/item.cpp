@@ -95,7 +95,8 @@ float ReadDescriptionValue(const char* path)
     int meshes = file.ReadCount();
     for (int i = 0; i < meshes && !file.Ended(); ++i) file.SkipLine();
     int textures = file.ReadCount();
-    for (long long i = 0; i < textures + 1LL && !file.Ended(); ++i) file.SkipLine();  // and the mip line
+    file.SkipLine();  // mip levels
+    for (int i = 0; i < textures && !file.Ended(); ++i) file.SkipLine();
     file.SkipLines(2);
     int value = file.ReadInt();
     file.Close();
