@@ -52,6 +52,27 @@ t=$SECONDS
 ctest --test-dir build -L unit -j"$jobs" --output-on-failure
 took "unit tests" $((SECONDS - t))
 
+# The e2e games are the longest phase and leave cores idle between their frames: they run
+# in the background from here on, beside the campaign, the sanitizer build and its unit tests
+# and the fuzz runs. Four at a time, the longest first: every game run gets an X server of
+# its own (tests/e2e/harness.cpp), so games never take the focus from each other, and each
+# game's software rasterizer gets its share of the cores instead of a thread per core in
+# every game; the shared display below serves the tests that draw in their own process.
+echo "== e2e tests (Xvfb, in the background; their output follows at the end)"
+e2e_log=build/e2e-output.log
+(
+  t=$SECONDS
+  e2e_jobs=$(( jobs < 4 ? jobs : 4 ))
+  rc=0
+  LP_NUM_THREADS=$(( jobs / e2e_jobs )) xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build -L e2e -j"$e2e_jobs" --output-on-failure >"$e2e_log" 2>&1 || rc=$?
+  echo "$((SECONDS - t))" >build/e2e-seconds
+  exit $rc
+) &
+e2e=$!
+# A phase that fails ends the run: the games in the background go with it.
+trap 'kill "$e2e" 2>/dev/null; pkill -P "$e2e" 2>/dev/null || true' EXIT
+
 echo "== campaign run (the story and the single missions played in-process by the test pilot)"
 t=$SECONDS
 ctest --test-dir build -L campaign -j2 --output-on-failure
@@ -67,19 +88,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure
 took "unit tests (ASan+UBSan)" $((SECONDS - t))
 
-echo "== e2e tests (Xvfb)"
-# Four at a time, the longest first: every game run gets an X server of its own
-# (tests/e2e/harness.cpp), so games never take the focus from each other, and each
-# game's software rasterizer gets its share of the cores instead of a thread per core
-# in every game; the shared display below serves the tests that draw in their own process.
-t=$SECONDS
-e2e_jobs=$(( jobs < 4 ? jobs : 4 ))
-LP_NUM_THREADS=$(( jobs / e2e_jobs )) xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build -L e2e -j"$e2e_jobs" --output-on-failure
-took "e2e tests" $((SECONDS - t))
-
 if [ "$fuzz_ok" = 1 ]; then
-  echo "== fuzz (short runs, 20 s each, one a core)"
+  echo "== fuzz (short runs, 20 s each)"
   t=$SECONDS
   fuzz_one() {
     f=$1; n=$(basename "$f")
@@ -100,9 +110,20 @@ if [ "$fuzz_ok" = 1 ]; then
   targets=()
   for f in build-fuzz/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$f"); done
   [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets were built"; exit 1; }
-  printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
+  # Half the cores: the e2e games still run beside them.
+  printf '%s\n' "${targets[@]}" | xargs -P "$(( jobs > 1 ? jobs / 2 : 1 ))" -I{} bash -c 'fuzz_one "$1"' _ {}
   took fuzz $((SECONDS - t))
 fi
+
+t=$SECONDS
+e2e_rc=0
+wait "$e2e" || e2e_rc=$?
+trap - EXIT
+echo "== e2e tests (Xvfb)"
+cat "$e2e_log"
+[ "$e2e_rc" = 0 ] || { echo "e2e tests failed"; exit 1; }
+took "e2e tests (from their start)" "$(cat build/e2e-seconds)"
+took "e2e tests (rest)" $((SECONDS - t))
 
 if [ -x build/bench/korvane_bench ]; then
   echo "== benchmarks (figures only; a crash fails the run)"
