@@ -27,12 +27,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build build
 took build $((SECONDS - t))
 
-# The sanitizer and fuzz builds compile while the main build's unit tests and the
-# campaign run: those leave most cores to them.
+# The sanitizer and fuzz builds compile, niced, while the main build's tests run.
 fuzz_ok=0
 command -v clang++ >/dev/null && fuzz_ok=1
 echo "== sanitizer and fuzz builds (in the background)"
 (
+  renice -n 10 "$BASHPID" >/dev/null
   t=$SECONDS
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_DATA=OFF -DKORVANE_TEST_GAME_DIR="$PWD/build/game" -DKORVANE_BENCH=OFF >/dev/null
   build build-asan
@@ -53,8 +53,9 @@ ctest --test-dir build -L unit -j"$jobs" --output-on-failure
 took "unit tests" $((SECONDS - t))
 
 # The e2e games are the longest phase and leave cores idle between their frames: they run
-# in the background from here on, beside the campaign, the sanitizer build and its unit tests
-# and the fuzz runs. Four at a time, the longest first: every game run gets an X server of
+# in the background from here on, ahead of the campaign, the sanitizer build and its unit
+# tests and the fuzz runs, which run niced beside them and take the cores the games leave.
+# Four at a time, the longest first: every game run gets an X server of
 # its own (tests/e2e/harness.cpp), so games never take the focus from each other, and each
 # game's software rasterizer gets its share of the cores instead of a thread per core in
 # every game; the shared display below serves the tests that draw in their own process.
@@ -75,7 +76,7 @@ trap 'kill "$e2e" 2>/dev/null; pkill -P "$e2e" 2>/dev/null || true' EXIT
 
 echo "== campaign run (the story and the single missions played in-process by the test pilot)"
 t=$SECONDS
-ctest --test-dir build -L campaign -j2 --output-on-failure
+nice -n 10 ctest --test-dir build -L campaign -j2 --output-on-failure
 took "campaign run" $((SECONDS - t))
 
 t=$SECONDS
@@ -85,11 +86,11 @@ took "sanitizer and fuzz builds (rest)" $((SECONDS - t))
 echo "== unit tests (ASan+UBSan)"
 t=$SECONDS
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure
+  nice -n 10 ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure
 took "unit tests (ASan+UBSan)" $((SECONDS - t))
 
 if [ "$fuzz_ok" = 1 ]; then
-  echo "== fuzz (short runs, 20 s each)"
+  echo "== fuzz (short runs, 20 s each, one a core)"
   t=$SECONDS
   fuzz_one() {
     f=$1; n=$(basename "$f")
@@ -110,8 +111,7 @@ if [ "$fuzz_ok" = 1 ]; then
   targets=()
   for f in build-fuzz/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$f"); done
   [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets were built"; exit 1; }
-  # Half the cores: the e2e games still run beside them.
-  printf '%s\n' "${targets[@]}" | xargs -P "$(( jobs > 1 ? jobs / 2 : 1 ))" -I{} bash -c 'fuzz_one "$1"' _ {}
+  printf '%s\n' "${targets[@]}" | nice -n 10 xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
   took fuzz $((SECONDS - t))
 fi
 

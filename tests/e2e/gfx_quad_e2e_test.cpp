@@ -21,6 +21,9 @@
 #include "platform/win/window_sdl.h"
 #include "render/d3d_render.h"
 
+// From harness.h, whose Region X11's headers take.
+void UseOwnDisplay();
+
 namespace {
 
 struct Rgb {
@@ -109,6 +112,8 @@ TEST(GfxE2E, DeviceDrawsClearedLitTexturedAndBumpedFrames)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (run under xvfb-run)";
+    // Alone on its display: the X server keeps no pixels of a window that another covers.
+    UseOwnDisplay();
     namespace fs = std::filesystem;
     char work[] = "/tmp/korvane-gfxquad-XXXXXX";
     ASSERT_NE(mkdtemp(work), nullptr);
