@@ -596,10 +596,7 @@ protected:
         glDeleteSamplers(1, &effectSampler_);
         glDeleteFramebuffers(1, &fbo_);
         glDeleteFramebuffers(1, &backFbo_);
-        glDeleteTextures(1, &backColor_);
-        if (copyProgram_ && copyProgram_ != ~0u)
-            glDeleteProgram(copyProgram_);
-        glDeleteVertexArrays(1, &copyVao_);
+        glDeleteRenderbuffers(1, &backColor_);
         glDeleteRenderbuffers(1, &backDepth_);
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ebo_);
@@ -641,20 +638,18 @@ private:
     {
         if (!backFbo_) {
             glGenFramebuffers(1, &backFbo_);
-            glGenTextures(1, &backColor_);
+            glGenRenderbuffers(1, &backColor_);
             glGenRenderbuffers(1, &backDepth_);
         }
         backW_ = w ? w : 1;
         backH_ = h ? h : 1;
-        BindTexture(0, backColor_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)backW_, (GLsizei)backH_, 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, (GLsizei)backW_, (GLsizei)backH_);
         glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)backW_, (GLsizei)backH_);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
         BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backColor_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, backDepth_);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             std::fprintf(stderr, "gfx: back buffer %ux%u incomplete\n", backW_, backH_);
@@ -670,9 +665,7 @@ private:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
-    // Copies the back buffer to the window, stretched to the window's drawable size. At the
-    // same size each window pixel fetches its own texel, which cost the calling thread less
-    // than a blit on the software rasteriser.
+    // Copies the back buffer to the window, stretched to the window's drawable size.
     void ShowBackBuffer()
     {
         int dw = 0, dh = 0;
@@ -681,50 +674,13 @@ private:
             dw = (int)backW_;
             dh = (int)backH_;
         }
-        const bool same = dw == (int)backW_ && dh == (int)backH_;
-        if (same && copyProgram_ == 0) {
-            std::string log;
-            copyProgram_ = LinkProgram(
-                "#version 330 core\nvoid main() {\n"
-                "    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
-                "    gl_Position = vec4(p, 0.0, 1.0);\n}\n",
-                "#version 330 core\nuniform sampler2D u_Back;\nout vec4 fx_Color;\n"
-                "void main() { fx_Color = texelFetch(u_Back, ivec2(gl_FragCoord.xy), 0); }\n",
-                &log);
-            if (!copyProgram_) {
-                std::fprintf(stderr, "gfx: back buffer copy failed: %s\n", log.c_str());
-                copyProgram_ = ~0u;
-            } else {
-                glGenVertexArrays(1, &copyVao_);
-                UseProgram(copyProgram_);
-                glUniform1i(glGetUniformLocation(copyProgram_, "u_Back"), 0);
-            }
-        }
+        BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+        BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, false);
         ColorMask(0xF);
-        if (!same || copyProgram_ == ~0u) {
-            BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-            BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, (GLint)backW_, (GLint)backH_, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
-                              same ? GL_NEAREST : GL_LINEAR);
-            return;
-        }
-        BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        Cap(S_DEPTH_TEST, GL_DEPTH_TEST, false);
-        Cap(S_BLEND, GL_BLEND, false);
-        Cap(S_CULL, GL_CULL_FACE, false);
-        Cap(S_STENCIL_TEST, GL_STENCIL_TEST, false);
-        if (g_gl.Differs(S_POLYGON, GL_FILL))
-            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        if (g_gl.Differs(S_VIEWPORT, 0, 0, (uint32_t)dw, (uint32_t)dh))
-            glViewport(0, 0, dw, dh);
-        UseProgram(copyProgram_);
-        BindTexture(0, backColor_);
-        BindSampler(0, 0);
-        glBindVertexArray(copyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(vao_);
-        BindTexture(0, 0); // the next frame draws into it
+        const bool same = dw == (int)backW_ && dh == (int)backH_;
+        glBlitFramebuffer(0, 0, (GLint)backW_, (GLint)backH_, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
     }
 
     void ApplyPresentParams(const D3DPRESENT_PARAMETERS& p)
@@ -1277,7 +1233,6 @@ private:
     Layout layout_;
     int attribOn_[ATTR_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1}; // 1 on, 0 off (defaults set), -1 unknown
     GLuint backFbo_ = 0, backColor_ = 0, backDepth_ = 0;
-    GLuint copyProgram_ = 0, copyVao_ = 0; // the back buffer's copy to the window; ~0u: none
     unsigned backW_ = 1, backH_ = 1;
     GLuint samplers_[FF_MAX_STAGES] = {};
     GLuint effectSampler_ = 0;
