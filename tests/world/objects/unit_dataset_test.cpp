@@ -64,6 +64,7 @@ TEST_P(UnitDataSetTest, EveryUnitLoadsWhole)
 
 TEST_P(UnitDataSetTest, ShipsAndStationsAreWhatTheGameExpects)
 {
+    int farShips = 0;
     for (const std::string& p : UnitPaths()) {
         CUnit* u = new CUnit();
         ASSERT_EQ(u->Load(p.c_str(), -1), 1) << p;
@@ -77,6 +78,12 @@ TEST_P(UnitDataSetTest, ShipsAndStationsAreWhatTheGameExpects)
             EXPECT_GE(u->meshes[0]->m_PointCount[MESH_POINTS_LASER], 1) << p;
             // Shots, collisions and the AI measure a ship by its model's sphere.
             EXPECT_GT(u->boundsRadius, 1.0f) << p;
+            // A far ship is drawn from a coarser level than a near one.
+            for (int l = 1; l < u->meshCount; ++l) {
+                ASSERT_TRUE(u->meshes[l] && u->meshes[l]->m_SubMeshCount > 0) << p << " level " << l;
+                EXPECT_LT(u->meshes[l]->m_SubMeshes[0]->faceCount, u->meshes[l - 1]->m_SubMeshes[0]->faceCount) << p;
+            }
+            farShips += u->meshCount > 1;
         }
         if (IsStationKindValue(u->kind)) {
             EXPECT_GE(u->boundsRadius, 300.0f) << p;
@@ -84,6 +91,7 @@ TEST_P(UnitDataSetTest, ShipsAndStationsAreWhatTheGameExpects)
         u->Release();
         delete u;
     }
+    EXPECT_GE(farShips, 40) << "the twenty generated fighters and their human-flown variants";
 }
 
 TEST_P(UnitDataSetTest, WeaponsDealDamageAndTheCockpitHasItsPanels)

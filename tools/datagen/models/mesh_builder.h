@@ -304,18 +304,20 @@ inline Model MakeUnitSphere()
 }
 
 // Light fighter, nose along +z, about 16 long. Points: eye, two lasers, two rocket rails,
-// two engines, wing-tip lights.
-inline Model MakeFighter()
+// two engines, wing-tip lights. Its far detail level is the same shape in about a third of
+// the triangles, for ships a few pixels across.
+inline Model FighterModel(bool far)
 {
+    const int d = far ? 2 : 1;
     Builder b;
-    b.Ellipsoid({0, 0, 0}, {1.4f, 0.9f, 7.0f}, 20, 14);           // hull
-    b.Ellipsoid({0, 0.75f, 2.8f}, {0.7f, 0.55f, 1.8f}, 14, 8);    // canopy
-    b.Box({-5.5f, -0.15f, -3.5f}, {5.5f, 0.15f, 0.5f});           // wing
-    b.Box({-0.12f, 0.5f, -6.0f}, {0.12f, 2.6f, -3.6f});           // fin
-    b.CylinderZ({-1.3f, -0.2f, 0}, 0.55f, 0.45f, -7.6f, -3.0f, 12); // engines
-    b.CylinderZ({1.3f, -0.2f, 0}, 0.55f, 0.45f, -7.6f, -3.0f, 12);
-    b.CylinderZ({-5.2f, 0, 0}, 0.18f, 0.0f, -1.0f, 2.8f, 8);      // laser barrels
-    b.CylinderZ({5.2f, 0, 0}, 0.18f, 0.0f, -1.0f, 2.8f, 8);
+    b.Ellipsoid({0, 0, 0}, {1.4f, 0.9f, 7.0f}, 20 / d, far ? 6 : 14);     // hull
+    b.Ellipsoid({0, 0.75f, 2.8f}, {0.7f, 0.55f, 1.8f}, 14 / d, 8 / d);    // canopy
+    b.Box({-5.5f, -0.15f, -3.5f}, {5.5f, 0.15f, 0.5f});                   // wing
+    b.Box({-0.12f, 0.5f, -6.0f}, {0.12f, 2.6f, -3.6f});                   // fin
+    b.CylinderZ({-1.3f, -0.2f, 0}, 0.55f, 0.45f, -7.6f, -3.0f, 12 / d);   // engines
+    b.CylinderZ({1.3f, -0.2f, 0}, 0.55f, 0.45f, -7.6f, -3.0f, 12 / d);
+    b.CylinderZ({-5.2f, 0, 0}, 0.18f, 0.0f, -1.0f, 2.8f, 8 / d);          // laser barrels
+    b.CylinderZ({5.2f, 0, 0}, 0.18f, 0.0f, -1.0f, 2.8f, 8 / d);
     Model m;
     m.SetGeometry(b);
     m.points[0] = {{0, 1.05f, 3.2f}};
@@ -325,6 +327,8 @@ inline Model MakeFighter()
     m.points[5] = {{-5.5f, 0.2f, -1.5f}, {5.5f, 0.2f, -1.5f}};
     return m;
 }
+
+inline Model MakeFighter() { return FighterModel(false); }
 
 // Station: a hub with a ring of modules and a gate bay cut into its front (+z).
 inline Model MakeStation()
@@ -409,9 +413,9 @@ inline Model MakeBillboardSquare()
 }
 
 // The fighter stretched per model; normals follow the inverse scale.
-inline Model ScaledFighter(P3 s)
+inline Model ScaledFighter(P3 s, bool far = false)
 {
-    Model m = MakeFighter();
+    Model m = FighterModel(far);
     for (auto& frame : m.frames)
         for (auto& v : frame) {
             v.p = P3{v.p.x * s.x, v.p.y * s.y, v.p.z * s.z};

@@ -220,6 +220,7 @@ DATAGEN_GENERATOR(unit_models)
         }
         const std::string folder = "Data/Space/Ship/" + ships.Get(r, "folder") + "/";
         AddModel(set, folder + "Main.msh", meshgen::ScaledFighter({shape[0], shape[1], shape[2]}));
+        AddModel(set, folder + "Far.msh", meshgen::ScaledFighter({shape[0], shape[1], shape[2]}, true));
         ok &= AddTexture(set, folder + "Main.bmp", Hull({colour[0], colour[1], colour[2]}, (uint32_t)seed));
     }
     for (int n = 1; n <= 5; ++n) {
