@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/settings.h"
 #include "app/winmain.h"
@@ -440,6 +441,8 @@ void DrawMenuText(CFont* font, float x, float y, const char* text, unsigned text
     const char* t = TranslateText(text);
     const float h = font->GetTextHeight(scale);
     const unsigned centre = MenuColour(100, glowColour), rim = MenuColour(0, glowColour);
+    static std::vector<ScreenDisc16> discs;
+    discs.clear();
     float pen = x;
     for (const char* p = t; *p; ++p) {
         const int gi = font->FindChar((unsigned char)*p);
@@ -447,9 +450,10 @@ void DrawMenuText(CFont* font, float x, float y, const char* text, unsigned text
             continue;
         const float w = font->glyphs[gi].width * scale;
         const float radius = h * 0.5f + float(GameRand() % (kSparkleSpread + 1));
-        DrawScreenDisc16(centre, rim, pen + w * 0.5f, y + h * 0.5f, radius, 1.0f, 1.0f);
+        discs.push_back({centre, rim, pen + w * 0.5f, y + h * 0.5f, radius});
         pen += w + font->spacing * scale;
     }
+    DrawScreenDiscs16(discs.data(), discs.size());
     font->DrawText(x, y, text, textColour, textColour, scale);
 }
 

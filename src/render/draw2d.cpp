@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/wndproc.h"
 #include "platform/gfx/device.h"
@@ -257,6 +258,23 @@ void DrawScreenDisc16(unsigned centreColour, unsigned rimColour, float cx, float
     PlaceCircle(v, g_Disc16Table, cx, cy, radius, stretchX, stretchY, rimColour);
     v[0].diffuse = centreColour;
     DrawScreen(D3DPT_TRIANGLEFAN, 15, v, -1, Translucent(centreColour) || Translucent(rimColour));
+}
+
+void DrawScreenDiscs16(const ScreenDisc16* discs, size_t count)
+{
+    // Each disc's fan as its own triangles: the same pixels as a draw per disc, for one draw's cost.
+    static std::vector<ScreenVertex> list;
+    list.clear();
+    bool blend = false;
+    for (size_t i = 0; i < count; ++i) {
+        const ScreenDisc16& d = discs[i];
+        ScreenVertex v[17];
+        PlaceCircle(v, g_Disc16Table, d.cx, d.cy, d.radius, 1.0f, 1.0f, d.rimColour);
+        v[0].diffuse = d.centreColour;
+        for (size_t k = 1; k < 16; ++k) list.insert(list.end(), {v[0], v[k], v[k + 1]});
+        blend = blend || Translucent(d.centreColour) || Translucent(d.rimColour);
+    }
+    if (!list.empty()) DrawScreen(D3DPT_TRIANGLELIST, unsigned(list.size() / 3), list.data(), -1, blend);
 }
 
 void DrawScreenMapShape(int textureId, float x1, float y1, float x2, float y2)

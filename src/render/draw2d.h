@@ -1,6 +1,7 @@
 // Immediate-mode interface drawing on the 800x600 virtual screen, plus the two
 // world-space debug primitives. Positions are virtual units, scaled to device pixels here.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/math/math3d.h"
@@ -64,6 +65,12 @@ void DrawScreenDisc(unsigned colour, float cx, float cy, float radius, float str
 void DrawScreenDiscMarked(float cx, float cy, float radius, float stretchX, float stretchY);
 void DrawScreenDisc16(unsigned centreColour, unsigned rimColour, float cx, float cy, float radius,
                       float stretchX, float stretchY);
+struct ScreenDisc16 {
+    unsigned centreColour, rimColour;
+    float cx, cy, radius;
+};
+// Round discs as DrawScreenDisc16 draws them, in order, in one draw.
+void DrawScreenDiscs16(const ScreenDisc16* discs, size_t count);
 void DrawScreenMapShape(int textureId, float x1, float y1, float x2, float y2);
 
 void DrawLine3D(unsigned colour1, unsigned colour2, const Vec3& p1, const Vec3& p2);

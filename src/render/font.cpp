@@ -255,6 +255,8 @@ void CFont::DrawTextSparkle(float x, float y, const char* text, unsigned colour,
     const char* t = TranslateText(text);
     size_t len = DrawnLength(t);
     const unsigned centre = (colour & 0x00FFFFFFu) | (100u << 24);
+    static std::vector<ScreenDisc16> discs;
+    discs.clear();
     float pen = x;
     for (size_t i = 0; i < len; ++i) {
         int gi = FindChar((unsigned char)t[i]);
@@ -262,9 +264,10 @@ void CFont::DrawTextSparkle(float x, float y, const char* text, unsigned colour,
         const FontGlyph& g = glyphs[gi];
         float radius = lineHeight * scale * 0.5f;
         if (randomSpread > 0) radius += (float)(GameRand() % (randomSpread + 1));
-        DrawScreenDisc16(centre, colour, pen + g.width * scale / 2.0f, y + lineHeight * scale / 2.0f, radius, 1.0f, 1.0f);
+        discs.push_back({centre, colour, pen + g.width * scale / 2.0f, y + lineHeight * scale / 2.0f, radius});
         pen += (g.width + spacing) * scale;
     }
+    DrawScreenDiscs16(discs.data(), discs.size());
     // The text itself goes through DrawText, which translates again; pass the original.
     DrawText(x, y, text, colour, colour, scale);
 }

@@ -172,6 +172,25 @@ TEST(Draw2D, GlowDiscHasItsCentreColourInTheMiddle)
     EXPECT_EQ(g_D3DRender.alphaBlendEnable, 1);
 }
 
+TEST(Draw2D, DiscsInOneDrawAreTheirFansTrianglesInOrder)
+{
+    CaptureScope s(1600.0f, 1200.0f);
+    const ScreenDisc16 discs[2] = {{0x64FF0000, 0xFFFF0000, 100, 50, 10}, {0x6400FF00, 0xFF00FF00, 300, 80, 6}};
+    for (const ScreenDisc16& d : discs) DrawScreenDisc16(d.centreColour, d.rimColour, d.cx, d.cy, d.radius, 1, 1);
+    DrawScreenDiscs16(discs, 2);
+    ASSERT_EQ(s.device->draws.size(), 3u);
+    const CapturedDraw& list = s.device->draws[2];
+    EXPECT_EQ(list.type, D3DPT_TRIANGLELIST);
+    ASSERT_EQ(list.primitives, 30u);
+    for (unsigned t = 0; t < 30; ++t)
+        for (unsigned c = 0; c < 3; ++c) {
+            const ScreenVertex& a = list.screen[t * 3 + c];
+            const ScreenVertex& b = s.device->draws[t / 15].screen[c == 0 ? 0 : t % 15 + c];
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.diffuse == b.diffuse) << "triangle " << t << " corner " << c;
+        }
+    EXPECT_EQ(g_D3DRender.alphaBlendEnable, 1);
+}
+
 TEST(Draw2D, WorldPrimitivesUseTheWorldVertex)
 {
     CaptureScope s;
