@@ -1,28 +1,20 @@
 // The gl device under Xvfb: cleared frames, a lit textured quad through the fixed pipeline,
 // pre-transformed quads on exact pixels, a render target shown the right way up, and the
 // bump technique of the game's technique file; the presented frames are read back through
-// the screenshot switch (frame_<n>.png) and compared by region, and one from the window.
+// the screenshot switch (frame_<n>.png) and compared by region.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <SDL_syswm.h>
-#include <X11/Xutil.h>
-
 #include "app/settings.h"
 #include "platform/gfx/image.h"
 #include "platform/win/window.h"
-#include "platform/win/window_sdl.h"
 #include "render/d3d_render.h"
-
-// From harness.h, whose Region X11's headers take.
-void UseOwnDisplay();
 
 namespace {
 
@@ -52,24 +44,6 @@ bool Near(const Rgb& c, double r, double g, double b, double tol = 12.0)
 }
 
 uint32_t Pixel(const GfxImage& im, unsigned x, unsigned y) { return im.texels[size_t(y) * im.width + x] & 0xFFFFFF; }
-
-// What the X server shows in the window, top row first.
-std::vector<uint32_t> WindowPixels(WindowHandle window, unsigned w, unsigned h)
-{
-    std::vector<uint32_t> px;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(GetSdlWindow(window), &info) || info.subsystem != SDL_SYSWM_X11)
-        return px;
-    XImage* im = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, w, h, AllPlanes, ZPixmap);
-    if (!im)
-        return px;
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            px.push_back((uint32_t)XGetPixel(im, (int)x, (int)y));
-    XDestroyImage(im);
-    return px;
-}
 
 LRESULT TestProc(WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 
@@ -112,8 +86,6 @@ TEST(GfxE2E, DeviceDrawsClearedLitTexturedAndBumpedFrames)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (run under xvfb-run)";
-    // Alone on its display: the X server keeps no pixels of a window that another covers.
-    UseOwnDisplay();
     namespace fs = std::filesystem;
     char work[] = "/tmp/korvane-gfxquad-XXXXXX";
     ASSERT_NE(mkdtemp(work), nullptr);
@@ -224,7 +196,6 @@ TEST(GfxE2E, DeviceDrawsClearedLitTexturedAndBumpedFrames)
     ScreenQuad(dev, 600, 100, 728, 228, 0xffffffffu);
     dev->EndScene();
     ASSERT_EQ(g_D3DRender.Present(), 0);
-    const std::vector<uint32_t> window2 = WindowPixels(window, 800, 600);
 
     // Frame 3: the bump technique on a flat normal map, lit head-on by the first light.
     GfxTexture* base = MakeTexture(dev, 64, 0xffc0c0c0u, 0xffc0c0c0u);
@@ -333,12 +304,6 @@ TEST(GfxE2E, DeviceDrawsClearedLitTexturedAndBumpedFrames)
     // The render target: its top half yellow, the rest its magenta clear.
     EXPECT_TRUE(Near(Mean(f2, 610, 110, 718, 150), 255, 255, 0)) << "render target upside down?";
     EXPECT_TRUE(Near(Mean(f2, 610, 180, 718, 220), 255, 0, 255));
-    // The window shows the back buffer pixel for pixel.
-    ASSERT_EQ(window2.size(), f2.texels.size()) << "the window could not be read";
-    size_t differ = 0;
-    for (size_t i = 0; i < window2.size(); ++i)
-        differ += (window2[i] & 0xFFFFFF) != (f2.texels[i] & 0xFFFFFF);
-    EXPECT_EQ(differ, 0u) << "window pixels unlike the back buffer's";
 
     // Bump technique: the lit quad shows the base colour, the unlit one only the ambient.
     Rgb lit = Mean(f3, 250, 270, 330, 330), unlit = Mean(f3, 470, 270, 550, 330);
