@@ -230,6 +230,14 @@ void PlaceCircle(ScreenVertex (&out)[N], const ScreenVertex (&table)[N], float c
     }
 }
 
+// A glow disc's fan: the centre in its own colour, then the rim.
+void PlaceDisc16(ScreenVertex (&v)[17], unsigned centreColour, unsigned rimColour, float cx, float cy, float radius,
+                 float stretchX, float stretchY)
+{
+    PlaceCircle(v, g_Disc16Table, cx, cy, radius, stretchX, stretchY, rimColour);
+    v[0].diffuse = centreColour;
+}
+
 } // namespace
 
 void DrawScreenEllipse(unsigned colour, float cx, float cy, float radius, float stretchX, float stretchY)
@@ -255,8 +263,7 @@ void DrawScreenDisc16(unsigned centreColour, unsigned rimColour, float cx, float
                       float stretchY)
 {
     ScreenVertex v[17];
-    PlaceCircle(v, g_Disc16Table, cx, cy, radius, stretchX, stretchY, rimColour);
-    v[0].diffuse = centreColour;
+    PlaceDisc16(v, centreColour, rimColour, cx, cy, radius, stretchX, stretchY);
     DrawScreen(D3DPT_TRIANGLEFAN, 15, v, -1, Translucent(centreColour) || Translucent(rimColour));
 }
 
@@ -269,8 +276,7 @@ void DrawScreenDiscs16(const ScreenDisc16* discs, size_t count)
     for (size_t i = 0; i < count; ++i) {
         const ScreenDisc16& d = discs[i];
         ScreenVertex v[17];
-        PlaceCircle(v, g_Disc16Table, d.cx, d.cy, d.radius, 1.0f, 1.0f, d.rimColour);
-        v[0].diffuse = d.centreColour;
+        PlaceDisc16(v, d.centreColour, d.rimColour, d.cx, d.cy, d.radius, 1.0f, 1.0f);
         for (size_t k = 1; k < 16; ++k) list.insert(list.end(), {v[0], v[k], v[k + 1]});
         blend = blend || Translucent(d.centreColour) || Translucent(d.rimColour);
     }

@@ -304,7 +304,7 @@ inline Model MakeUnitSphere()
 }
 
 // Light fighter, nose along +z, about 16 long. Points: eye, two lasers, two rocket rails,
-// two engines, wing-tip lights. Its far detail level is the same shape in about a third of
+// two engines, wing-tip lights. Its far detail level is the same shape in about a quarter of
 // the triangles, for ships a few pixels across.
 inline Model FighterModel(bool far)
 {
