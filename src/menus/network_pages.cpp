@@ -114,6 +114,7 @@ void ChooseCreate()
 
 void ChooseJoin()
 {
+    s_MapCount = CountMaps();
     ReleasePicture();
     g_MenuLoadButton.SetText("Подключиться");
     g_LanServers.count = 0;
@@ -325,6 +326,8 @@ void DrawInfo(const CNetSession& s, bool list)
 }
 
 } // namespace
+
+int NetworkMapCount() { return s_MapCount; }
 
 // ---- Server list ----
 
@@ -645,212 +648,50 @@ void CGameMenu::DrawNetworkPage(float)
     g_MenuBackButton.Draw(1.0f);
 }
 
-// ---- Test hook: the lobby without the mouse (KORVANE_NET_LOBBY) ----
+// ---- The page's steps without the mouse (the network test switch) ----
 
-void NetworkPageAutoLobby()
+namespace NetworkPageSteps {
+
+void Open(bool host, int players, int map)
 {
-    static int phase = 0;
-    static int players = 2, map = 1;
-    static bool host = false, byClicks = false;
-    const char* mode = NetTestLobby();
-    if (!mode)
+    if (!s_Created)
+        CGameMenu::CreateNetworkPage();
+    if (!g_Network.initialised && g_Network.Init() != 0)
         return;
-    if (phase == 0) {
-        phase = 1;
-        host = std::strncmp(mode, "host", 4) == 0;
-        // "clicks": the player's own clicks go through the page; only the game is the hook's.
-        byClicks = std::strcmp(mode, "clicks") == 0;
-        if (host)
-            std::sscanf(mode, "host:%d:%d", &players, &map);
-        DebugOutF("Network: test lobby as %s", host ? "host" : byClicks ? "client by clicks" : "client");
-        if (byClicks)
-            return;
-        if (!s_Created)
-            CGameMenu::CreateNetworkPage();
-        if (!g_Network.initialised && g_Network.Init() != 0)
-            return;
-        if (!g_PlayerName[0])
-            std::snprintf(g_PlayerName, sizeof g_PlayerName, "%s", host ? "Host" : "Guest");
-        if (host) {
-            ChooseCreate();
-            g_Network.session.maxPlayers = players < 2 ? 2 : players > 4 ? 4 : players;
-            g_Network.session.SetMapIndex(map < 1 || map > s_MapCount ? 0 : map - 1);
-            SetupContinue();
-        } else {
-            ChooseJoin();
-        }
-        // With the game menu up the page itself runs the lobby and starts the map, as
-        // after the player's clicks (the world must not be unloaded from inside its update).
-        if (g_GameMenuActive) {
-            CGameMenu::SetPage(MENU_PAGE_NETWORK);
-            g_MenuClosingPage = -1;
-        }
-        return;
-    }
-    // The host, left alone, plays on until the map is his: the results page shows (at most 60 s).
-    static uint32_t aloneSince = 0;
-    static bool closing = false;
-    if (host && aloneSince && !closing &&
-        ((g_GameMenuActive && g_MenuPage == MENU_PAGE_RESULTS) || g_GameClock.NowMs() - aloneSince > 60000)) {
-        closing = true;
-        DebugOut("Network: test lobby ends");
-        PostMessage(GetMainWindow(), WM_CLOSE, 0, 0);
-        return;
-    }
-    if (g_GameMode == 2 && (g_Network.lobbyState == NET_CLIENT_IN_GAME || g_Network.lobbyState == NET_HOST_IN_GAME)) {
-        static uint32_t lastChat = 0, heardAllAt = 0;
-        static bool heardAll = false;
-        const uint32_t now = g_GameClock.NowMs();
-        const CNetSession& s = g_Network.session;
-        if (g_PlayerObject && !closing && (lastChat == 0 || now - lastChat > 2000)) {
-            lastChat = now ? now : 1;
-            char text[64];
-            std::snprintf(text, sizeof text, "Hello from %s", g_PlayerName);
-            NetChatText chat{-1, g_PlayerObject->pilot.objectId, text};
-            g_Network.SendObjectMessage(21, g_PlayerObject, &chat);
-        }
-        unsigned others = 0;
-        for (int i = 0; i < s.playerCount && i < kNetMaxPlayers; ++i)
-            if (s.playerIds[i] != s.ownIndex)
-                others |= 1u << (s.playerIds[i] & 31);
-        if (!heardAll && others && (g_Network.chatHeardFrom & others) == others) {
-            heardAll = true;
-            heardAllAt = now;
-            DebugOut("Network: test lobby heard every player");
-        }
-        // The host's window then loses the focus in the map for 2 s, as a player switching
-        // windows does; every player must still be there when it comes back.
-        static int focusStep = 0, playersBefore = 0, focusGame = -1;
-        static uint32_t focusAt = 0;
-        if (focusGame != NetGameNumber())
-            focusGame = NetGameNumber(), focusStep = 0, playersBefore = 0, focusAt = 0;
-        const uint32_t real = timeGetTime();
-        if (heardAll && s.role == 0 && focusStep < 3) {
-            if (focusStep == 0) {
-                playersBefore = s.playerCount;
-                PostMessage(GetMainWindow(), WM_ACTIVATE, WA_INACTIVE, 0);
-                PostMessage(GetMainWindow(), WM_KILLFOCUS, 0, 0);
-            } else if (focusStep == 1 && real - focusAt > 2000) {
-                PostMessage(GetMainWindow(), WM_ACTIVATE, WA_ACTIVE, 0);
-                PostMessage(GetMainWindow(), WM_SETFOCUS, 0, 0);
-            } else if (focusStep != 2 || real - focusAt < 200) {
-                return;
-            } else {
-                DebugOutF("Network: test lobby had %d players as the focus left the map and %d after it came back",
-                          playersBefore, s.playerCount);
-            }
-            focusAt = real;
-            ++focusStep;
-            return;
-        }
-        // The host then shoots at a ship of the first client until a shot strikes home:
-        // one of its own ships is put 100 units in front of the target, facing it. A target
-        // or shooter that is gone ends the shooting as a miss.
-        static int shooting = 0;
-        if (heardAll && s.role == 0 && shooting >= 0 && s.playerCount > 1) {
-            auto inSpace = [](int id, int owner) {
-                CUnit* u = CObjectList::FindByIdAndOwner(id, owner);
-                return u && u->IsAlive() && CObjectList::IndexOf(u) >= 0 ? u : nullptr;
-            };
-            // The home fleet's ships first: the player's own ship (102) flies the map's
-            // opening scene, which moves it out of the line of fire.
-            const int ids[4] = {1001, 1002, 1003, 102};
-            static int targetId = -1, shooterId = -1;
-            CUnit* target = nullptr;
-            CUnit* shooter = nullptr;
-            if (shooting == 0) {
-                for (int id : ids) {
-                    if (!target)
-                        target = inSpace(id, s.playerIds[1]);
-                    if (!shooter || !shooter->HasWeapons())
-                        shooter = inSpace(id, s.ownIndex);
-                }
-            } else {
-                target = inSpace(targetId, s.playerIds[1]);
-                shooter = inSpace(shooterId, s.ownIndex);
-            }
-            static float startHull = 0.0f;
-            static uint32_t startTime = 0;
-            if (shooting > 0 && (!target || !shooter)) {
-                DebugOutF("Network: test lobby missed player %d's unit %d: it or the shooter is gone",
-                          s.playerIds[1] + 1, targetId);
-                shooting = -1;
-            } else if (target && shooter && shooter->HasWeapons()) {
-                if (shooting == 0) {
-                    startHull = target->hull;
-                    startTime = now;
-                    targetId = target->pilot.objectId;
-                    shooterId = shooter->pilot.objectId;
-                    DebugOutF("Network: test lobby fires at player %d's unit %d", s.playerIds[1] + 1, targetId);
-                }
-                if (target->hull < startHull || now - startTime > 20000) {
-                    DebugOutF("Network: test lobby %s player %d's unit %d, hull %.0f of %.0f",
-                              target->hull < startHull ? "hit" : "missed", s.playerIds[1] + 1,
-                              target->pilot.objectId, target->hull, startHull);
-                    shooting = -1;
-                } else {
-                    for (int i = 0; i < shooter->itemCount && i < kMaxUnitItems; ++i)
-                        if (shooter->items[i] && shooter->items[i]->kind == GTYPE_LASER_WEAPON)
-                            shooter->items[i]->armed = 1;
-                    const Vec3 ahead(target->worldMatrix.m[2][0], target->worldMatrix.m[2][1], target->worldMatrix.m[2][2]);
-                    const Vec3 up(target->worldMatrix.m[1][0], target->worldMatrix.m[1][1], target->worldMatrix.m[1][2]);
-                    const Vec3 from = target->position + ahead * (100.0f + target->boundsRadius);
-                    shooter->SetLookAt(from, target->position, up);
-                    shooter->position = from;
-                    // Moved by hand: the others learn where it is now, as of a ship that flew there.
-                    g_Network.SendObjectMessage(13, shooter);
-                    shooter->target = target;
-                    shooter->FireLasers();
-                    ++shooting;
-                }
-            }
-        }
-        // The first client, the target, waits for the host's hit (at most 60 s): other
-        // players' hits on its ships (a collision, a mine) do not end its wait.
-        const bool target = s.ownIndex == 1 && !(g_Network.ownUnitsHitBy & 1u) && now - heardAllAt < 60000;
-        if (s.role == 0 && s.playerCount <= 1 && heardAll && shooting < 1 && !aloneSince)
-            aloneSince = now ? now : 1;
-        const bool done = s.role != 0 && heardAll && shooting < 1 && now - heardAllAt > 8000 && !target;
-        if (done && !closing) {
-            closing = true;
-            DebugOut("Network: test lobby ends");
-            PostMessage(GetMainWindow(), WM_CLOSE, 0, 0);
-        }
-        return;
-    }
-    if (g_NetworkSubState < 0 || byClicks)
-        return;
-    if (!g_GameMenuActive)
-        PageStep(false);
-    else if (g_MenuPage != MENU_PAGE_NETWORK)
-        return;
-    if (g_NetworkSubState == 1 && g_Network.lobbyState == NET_HOST_LOBBY) {
-        // The host starts once every player has waited 5 s in the full lobby. Without the
-        // focus meanwhile (the test takes it away) it gets it back as the window would.
-        static uint32_t fullSince = 0, unfocusedMs = 0, lastTime = 0;
-        const uint32_t now = timeGetTime();
-        const bool full = g_Network.session.playerCount >= g_Network.session.maxPlayers;
-        if (!full)
-            fullSince = 0;
-        else if (fullSince == 0)
-            fullSince = now ? now : 1;
-        if (full && !g_HasFocus && lastTime)
-            unfocusedMs += now - lastTime;
-        lastTime = now;
-        if (!full || now - fullSince < 5000)
-            return;
-        if (!g_HasFocus) {
-            PostMessage(GetMainWindow(), WM_ACTIVATE, WA_ACTIVE, 0);
-            PostMessage(GetMainWindow(), WM_SETFOCUS, 0, 0);
-            return;
-        }
-        if (g_MenuLoadButton.IsEnabled()) {
-            DebugOutF("Network: test lobby starts after %u ms with every player in, %u ms of them without focus",
-                      unsigned(now - fullSince), unsigned(unfocusedMs));
-            HostStart();
-        }
-    } else if (g_NetworkSubState == 2 && !g_LanServers.joinRequested && g_LanServers.count > 0) {
-        g_LanServers.selected = 0;
-        JoinSelected();
+    if (host) {
+        ChooseCreate();
+        g_Network.session.maxPlayers = players < 2 ? 2 : players > 4 ? 4 : players;
+        g_Network.session.SetMapIndex(map < 1 || map > s_MapCount ? 0 : map - 1);
+        SetupContinue();
+    } else {
+        ChooseJoin();
     }
 }
+
+bool Step()
+{
+    if (g_NetworkSubState < 0)
+        return false;
+    if (!g_GameMenuActive)
+        PageStep(false);
+    // With the game menu up only its own network page runs the lobby.
+    return !g_GameMenuActive || g_MenuPage == MENU_PAGE_NETWORK;
+}
+
+bool Start()
+{
+    if (!g_MenuLoadButton.IsEnabled())
+        return false;
+    HostStart();
+    return true;
+}
+
+void JoinFirst()
+{
+    if (g_NetworkSubState != 2 || g_LanServers.joinRequested || g_LanServers.count <= 0)
+        return;
+    g_LanServers.selected = 0;
+    JoinSelected();
+}
+
+} // namespace NetworkPageSteps

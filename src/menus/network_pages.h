@@ -24,13 +24,23 @@ void AddLanServer(const CNetSession& record);
 bool UpdateLanServer(const CNetSession& record);
 // A record with server id 0 names its server by address alone.
 void RemoveLanServer(const CNetSession& record);
+// The multiplayer maps the data set holds, as counted when the page last chose to create or
+// join a game (at least one): a host may name no other.
+int NetworkMapCount();
 // Whether the list's entry button i shows as selected.
 bool LanServerEntryPressed(int i);
 
-// Test hook (KORVANE_NET_LOBBY): the page's steps without the mouse (with the game menu up
-// on the page itself, which then starts the map as after clicks), then, in the game,
-// a chat line every 2 s and the end of the program once the others have answered.
-void NetworkPageAutoLobby();
+// The page's steps as its clicks take them, for the network test switch (app/test_lobby).
+namespace NetworkPageSteps {
+// Creating a game (players 2..4, map from 1) or searching for one to join.
+void Open(bool host, int players, int map);
+// The page's own frame step; false while the lobby is not the page's to run this frame.
+bool Step();
+// The host starts the game once the page lets it; true when it did.
+bool Start();
+// Joins the first server listed.
+void JoinFirst();
+}
 
 namespace CGameMenu {
 // Opening the page from the main menu: the network starts; 0 keeps the main menu.

@@ -54,6 +54,13 @@ constexpr float kMaxCargoUpgrade = 1025.0f, kMaxReloadUpgrade = 10.0f, kMinReloa
 constexpr float kShotReachFactor = 2.0f;
 constexpr float kHitDistanceSlack = 1000.0f;
 constexpr float kRamDamageFactor = 1.5f;
+// Datagrams arrive bunched (a busy frame, a lossy link): a member's hits and shots may run
+// this far ahead of what its weapons fire in the time, its moves this far ahead of its speed.
+constexpr float kFireBunchSeconds = 2.0f;
+constexpr float kMoveBunchSeconds = 1.0f;
+constexpr float kMoveSlack = 200.0f;
+// A hull keeps grinding for a few collisions after a ram, each at half the speed.
+constexpr float kRamsInARow = 2.0f;
 
 // Sets the world index to space for the scope.
 struct SpaceScope {
@@ -154,27 +161,56 @@ bool CarriesWeaponFor(const CUnit* u, const char* bulletPath)
     return false;
 }
 
-// The most one hit of that attacker can do to that victim; below 0 when it could not have
-// hit it at all: a shot of its strongest weapon within its reach, or a ram.
-float HitCeiling(const CUnit* a, const CUnit* v)
+// What a unit's weapons can do: the best shot and the farthest reach of any, and the damage
+// and shots a second of those that have rounds left (each shot per its reload).
+struct FirePower {
+    float best = 0.0f, reach = 0.0f, damageRate = 0.0f, shotRate = 0.0f;
+    int weapons = 0;
+};
+
+bool RoundsSpent(const CItem* it, const NetUnitTrack* t, int i)
 {
-    float shot = 0.0f, reach = 0.0f;
+    return t && it->kind != GTYPE_LASER_WEAPON && it->maxAmmo > 0 && t->launched[i] >= it->maxAmmo;
+}
+
+FirePower FireOf(const CUnit* a, const NetUnitTrack* t)
+{
+    static_assert(kMaxUnitItems <= kNetMaxWeapons, "a track counts the shots of every item");
+    FirePower f;
     for (int i = 0; i < a->itemCount && i < kMaxUnitItems; ++i) {
         const CItem* it = a->items[i];
         if (!it || !IsWeaponKindValue(it->kind))
             continue;
-        shot = std::max(shot, it->bulletDamage + it->baseValues[ITEM_BASE_DAMAGE].bonus);
-        reach = std::max(reach, it->range);
+        const float shot = it->bulletDamage + it->baseValues[ITEM_BASE_DAMAGE].bonus;
+        f.best = std::max(f.best, shot);
+        f.reach = std::max(f.reach, it->range);
+        if (RoundsSpent(it, t, i))
+            continue;
+        const float reload = std::max(it->reloadTime, kMinReload);
+        f.damageRate += std::max(shot, 0.0f) / reload;
+        f.shotRate += 1.0f / reload;
+        ++f.weapons;
     }
+    return f;
+}
+
+// The most one hit of that attacker can do to that victim, as a shot and as a ram; below 0
+// for either when it could not have hit it so: a shot of its strongest weapon within its
+// reach, a ram with the hulls touching.
+struct HitReach {
+    float shot = -1.0f, ram = -1.0f;
+};
+
+HitReach HitCeiling(const CUnit* a, const CUnit* v, const FirePower& f)
+{
+    HitReach h;
     const float apart = Vec3Length(v->position - a->position) - a->boundsRadius - v->boundsRadius;
-    float ceiling = -1.0f;
-    if (shot > 0.0f && apart <= reach * kShotReachFactor + kHitDistanceSlack)
-        ceiling = shot;
+    if (f.best > 0.0f && apart <= f.reach * kShotReachFactor + kHitDistanceSlack)
+        h.shot = f.best;
     // A ram hurts by the closing speed and the colliding unit's handling.
     if (apart <= kHitDistanceSlack)
-        ceiling = std::max(ceiling, (SpeedCap(a) + SpeedCap(v)) * std::max(a->manoeuvring, v->manoeuvring) / 40.0f *
-                                        kRamDamageFactor);
-    return ceiling;
+        h.ram = (SpeedCap(a) + SpeedCap(v)) * std::max(a->manoeuvring, v->manoeuvring) / 40.0f * kRamDamageFactor;
+    return h;
 }
 
 // Units of an owner in space and in the docking bays.
@@ -549,7 +585,13 @@ void CNetwork::HandleGameMessage()
                       m.unit.owner + 1, m.unit.id);
             return;
         }
+        if (!MoveAllowed(u, m.position)) {
+            RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d is refused: farther than it flies in the time",
+                      m.unit.owner + 1, m.unit.id);
+            return;
+        }
         Place(u, m.position, m.up, m.forward);
+        Placed(u, m.position);
         u->angularStep = m.axis;
         u->spinState = m.flight;
         u->speed = m.speed;
@@ -617,39 +659,56 @@ void CNetwork::HandleGameMessage()
                       ref.owner + 1, ref.id);
             return;
         }
+        // Every weapon first: one that is none refuses the whole message.
+        CItem* fresh[kMaxUnitItems] = {};
+        bool weapons = true;
+        int k = 0;
+        for (int pass = 0; pass < 2 && weapons; ++pass)
+            for (int i = 0; i < u->itemCount && i < kMaxUnitItems && k < m.weaponCount && weapons; ++i) {
+                const CItem* old = u->items[i];
+                if (!old || (pass == 0 ? old->kind != GTYPE_LASER_WEAPON : !IsLauncher(old->kind)))
+                    continue;
+                CItem* f = new CItem();
+                // Only a weapon of the slot's own kind, that the reload upgrade leaves reloading.
+                const bool loaded = DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM &&
+                                    f->Load(m.weaponPaths[k], u, old->attachIndex);
+                weapons = loaded && (pass == 0 ? f->kind == GTYPE_LASER_WEAPON : IsLauncher(f->kind)) &&
+                          f->baseValues[ITEM_BASE_RELOAD].value + m.reload[k] >= kMinReload;
+                if (!weapons) {
+                    RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: \"%s\" is no weapon for player %d's unit %d: refused",
+                              m.weaponPaths[k], ref.owner + 1, ref.id);
+                    f->Release();
+                    delete f;
+                    break;
+                }
+                f->baseValues[ITEM_BASE_RELOAD].bonus = m.reload[k++];
+                f->ApplyBaseValues();
+                fresh[i] = f;
+            }
+        if (!weapons) {
+            for (CItem* f : fresh)
+                if (f) {
+                    f->Release();
+                    delete f;
+                }
+            return;
+        }
         u->dockTime = 0;
         u->baseValues[UNIT_BASE_HULL].bonus = m.hull;
         u->baseValues[UNIT_BASE_ENGINE].bonus = m.engine;
         u->baseValues[UNIT_BASE_MANOEUVRING].bonus = m.manoeuvring;
         if (cargo)
             cargo->baseValues[ITEM_BASE_CAPACITY].bonus = m.cargo;
-        int k = 0;
-        for (int pass = 0; pass < 2; ++pass)
-            for (int i = 0; i < u->itemCount && i < kMaxUnitItems && k < m.weaponCount; ++i) {
-                CItem* old = u->items[i];
-                if (!old || (pass == 0 ? old->kind != GTYPE_LASER_WEAPON : !IsLauncher(old->kind)))
-                    continue;
-                CItem* fresh = new CItem();
-                // Only a weapon of the slot's own kind, that the reload upgrade leaves reloading.
-                const bool loaded = DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM &&
-                                    fresh->Load(m.weaponPaths[k], u, old->attachIndex);
-                if (!loaded ||
-                    (pass == 0 ? fresh->kind != GTYPE_LASER_WEAPON : !IsLauncher(fresh->kind)) ||
-                    fresh->baseValues[ITEM_BASE_RELOAD].value + m.reload[k] < kMinReload) {
-                    RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: \"%s\" is no weapon for player %d's unit %d: refused",
-                              m.weaponPaths[k], ref.owner + 1, ref.id);
-                    fresh->Release();
-                    delete fresh;
-                    ++k;
-                    continue;
-                }
-                fresh->baseValues[ITEM_BASE_RELOAD].bonus = m.reload[k++];
-                fresh->ApplyBaseValues();
-                old->Release();
-                delete old;
-                u->items[i] = fresh;
+        for (int i = 0; i < kMaxUnitItems; ++i)
+            if (fresh[i]) {
+                u->items[i]->Release();
+                delete u->items[i];
+                u->items[i] = fresh[i];
             }
         u->UpdateParts();
+        // Fitted anew: its launchers are full, and it leaves from the station's bay.
+        std::memset(Track(u).launched, 0, sizeof Track(u).launched);
+        Placed(u, station->position, station->boundsRadius);
         Relay();
         return;
     }
@@ -783,7 +842,13 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
     }
     if (CUnit* known = FindUnit({m.owner, m.id})) {
         // Announced again: the unit we have is placed, no second one is made.
+        if (!MoveAllowed(known, m.position)) {
+            RemoteLog(NETLOG_UNIT_REFUSED, m.owner, "Network: player %d's unit %d is refused: farther than it flies in the time",
+                      m.owner + 1, m.id);
+            return;
+        }
         Place(known, m.position, m.up, m.forward);
+        Placed(known, m.position);
         Relay();
         return;
     }
@@ -838,6 +903,11 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
     const bool station = IsStationKindValue(u->kind);
     if (!CObjectList::Add(u))
         return;   // a full list destroyed it
+    // A new unit: nothing of an earlier one with its id counts for it.
+    NetUnitTrack& fresh = Track(u);
+    fresh = NetUnitTrack();
+    fresh.unit = {m.owner, m.id};
+    Placed(u, m.position);
     RemoteLog(station ? NETLOG_STATION_JOINS : NETLOG_UNIT_JOINS, m.owner, "Network: player %d's unit %d joins (%s)",
               m.owner + 1, m.id, m.path);
     Relay();
@@ -851,6 +921,15 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
         Refused(12, sender);
         return;
     }
+    // Other copies' shots never take the places this copy's own weapons need.
+    int remote = 0;
+    for (uint32_t i = 0; i < CObjectList::bulletCount[1]; ++i)
+        remote += CObjectList::bullets[1][i] && CObjectList::bullets[1][i]->remote;
+    if (remote >= kMaxBullets - kNetOwnBulletRoom) {
+        RemoteLog(NETLOG_BULLET_REFUSED, senderId, "Network: a shot of player %d's unit %d is refused: %d other players' shots fly",
+                  m.shooterOwner + 1, m.shooterId, remote);
+        return;
+    }
     // Only the shooter's owner fires it, and only from a weapon the shooter carries.
     CUnit* shooter = m.shooterId == -1 ? nullptr : FindUnit({m.shooterOwner, m.shooterId});
     if (!shooter || !SpeaksFor(senderId, m.shooterOwner) || !CarriesWeaponFor(shooter, m.path) ||
@@ -859,6 +938,22 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
                   m.shooterOwner + 1, m.shooterId);
         return;
     }
+    // No faster than its weapons fire, and a launcher no more often than it has rounds.
+    NetUnitTrack& t = Track(shooter);
+    const FirePower f = FireOf(shooter, &t);
+    int item = -1;
+    for (int i = 0; i < shooter->itemCount && i < kMaxUnitItems && item < 0; ++i) {
+        const CItem* it = shooter->items[i];
+        if (it && IsWeaponKindValue(it->kind) && strcasecmp(it->bulletPath, m.path) == 0 && !RoundsSpent(it, &t, i))
+            item = i;
+    }
+    if (item < 0 || !t.shots.Spend(1.0f, f.shotRate, f.shotRate * kFireBunchSeconds + float(f.weapons), g_NetLobbyClock())) {
+        RemoteLog(NETLOG_BULLET_REFUSED, senderId,
+                  "Network: a shot \"%s\" of player %d's unit %d is refused: more than its weapons fire in the time", m.path,
+                  m.shooterOwner + 1, m.shooterId);
+        return;
+    }
+    ++t.launched[item];
     CBullet* b = new CBullet();
     if (!b->Load(m.path)) {
         b->Release();
@@ -892,9 +987,22 @@ void CNetwork::HandleHit(const uint8_t* p, int n, int senderId, int sender)
         Refused(18, sender);
         return;
     }
-    // And only of a hit the attacker could have made.
-    if (!attacker->IsAlive() || m.damage > HitCeiling(attacker, victim)) {
+    // And only of a hit the attacker could have made: one of its shots or a ram, and no more
+    // over time than its weapons fire or its rams can do.
+    NetUnitTrack& t = Track(attacker);
+    const FirePower f = FireOf(attacker, &t);
+    const HitReach h = HitCeiling(attacker, victim, f);
+    const bool alive = attacker->IsAlive();
+    if (!alive || m.damage > std::max(h.shot, h.ram)) {
         RemoteLog(NETLOG_HIT_REFUSED, m.attacker.owner, "Network: a hit for %.0f by player %d's unit %d on unit %d is refused",
+                  m.damage, m.attacker.owner + 1, m.attacker.id, m.victim.id);
+        return;
+    }
+    const uint32_t now = g_NetLobbyClock();
+    const bool shot = m.damage <= h.shot && t.hits.Spend(m.damage, f.damageRate, f.damageRate * kFireBunchSeconds + f.best, now);
+    if (!shot && !(m.damage <= h.ram && t.rams.Spend(m.damage, h.ram, h.ram * kRamsInARow, now))) {
+        RemoteLog(NETLOG_HIT_REFUSED, m.attacker.owner,
+                  "Network: a hit for %.0f by player %d's unit %d on unit %d is refused: more than its weapons deal in the time",
                   m.damage, m.attacker.owner + 1, m.attacker.id, m.victim.id);
         return;
     }
@@ -1021,11 +1129,64 @@ void CNetwork::BeginGame()
 {
     NetResetAnnouncements();
     pendingCount = 0;
+    tracks.clear();
+}
+
+bool NetBudget::Spend(float amount, float rate, float cap, uint32_t nowMs)
+{
+    if (tokens < 0.0f)
+        tokens = cap;
+    else
+        tokens = std::min(cap, tokens + rate * float(NetSince(&at, nowMs)) * 0.001f);
+    at = nowMs;
+    if (amount > tokens)
+        return false;
+    tokens -= amount;
+    return true;
+}
+
+NetUnitTrack& CNetwork::Track(const CUnit* u)
+{
+    const NetUnitRefKey key{u->pilot.ownerId, u->pilot.objectId};
+    for (NetUnitTrack& t : tracks)
+        if (t.unit.owner == key.owner && t.unit.id == key.id)
+            return t;
+    // Units gone from the game leave their places to new ones.
+    if (tracks.size() >= size_t(kNetMaxPlayers * kNetMaxOwnUnits * 2))
+        tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
+                                    [](const NetUnitTrack& t) { return !FindUnit({t.unit.owner, t.unit.id}); }),
+                     tracks.end());
+    tracks.emplace_back();
+    tracks.back().unit = key;
+    return tracks.back();
+}
+
+bool CNetwork::MoveAllowed(const CUnit* u, const Vec3& to)
+{
+    NetUnitTrack& t = Track(u);
+    if (!t.placed)
+        return true;
+    const float seconds = float(NetSince(&t.placedAt, g_NetLobbyClock())) * 0.001f;
+    return Vec3Length(to - t.position) <=
+           SpeedCap(u) * (seconds + kMoveBunchSeconds) + u->boundsRadius + kMoveSlack + t.launchReach;
+}
+
+void CNetwork::Placed(const CUnit* u, const Vec3& to, float launchReach)
+{
+    NetUnitTrack& t = Track(u);
+    t.placed = true;
+    t.position = to;
+    t.placedAt = g_NetLobbyClock();
+    t.launchReach = launchReach;
 }
 
 bool CNetwork::SpeaksFor(int senderId, int owner) const
 {
-    // The host checks its clients; a client takes what the host passes on.
+    // Nobody speaks for this copy's own units: it alone moves, orders, docks, upgrades and
+    // swaps them and tells their hulls. The host checks its clients; a client takes what the
+    // host passes on about the others.
+    if (owner == session.ownIndex)
+        return false;
     return session.role != 0 || owner == senderId;
 }
 

@@ -1,10 +1,12 @@
 #include "net/network.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "app/settings.h"
+#include "app/test_lobby.h"
 #include "app/winmain.h"
 #include "locations/location_director.h"
 #include "locations/pilot_profile.h"
@@ -28,13 +30,15 @@ int FailBox(const char* format, int error)
     return 1;
 }
 
-// A join request carries the name and its terminator, nothing else: printable text of at
-// most 15 characters.
+// A join request carries the name and its terminator, nothing else: printable text. The
+// table keeps 15 characters of it, as this game's own client sends.
 bool ReadJoinName(const uint8_t* p, int n, char (&name)[kNetNameSize])
 {
-    if (n < 2 || n > kNetNameSize || p[n - 1] != 0 || std::memchr(p, 0, size_t(n - 1)))
+    if (n < 2 || p[n - 1] != 0 || std::memchr(p, 0, size_t(n - 1)))
         return false;
-    std::memcpy(name, p, size_t(n));
+    const size_t kept = std::min(size_t(n - 1), size_t(kNetNameSize - 1));
+    std::memcpy(name, p, kept);
+    name[kept] = 0;
     return IsValidPilotName(name);
 }
 
@@ -211,7 +215,7 @@ bool CNetSession::Sanitise(bool started)
         return false;
     if (hostIndex < -1 || hostIndex >= playerCount || ownIndex < -1 || ownIndex >= playerCount)
         return false;
-    if (MapIndex() < 0 || MapIndex() > 98 || menuChoice < 0 || menuChoice > 2)
+    if (MapIndex() < 0 || MapIndex() >= NetworkMapCount() || menuChoice < 0 || menuChoice > 2)
         return false;
     if (started) {
         // The start names this copy's own client entry and numbers the players.
@@ -294,6 +298,7 @@ int CNetwork::Init()
         l = NetLogRate();
     std::memset(refusedPaths, 0, sizeof refusedPaths);
     pendingCount = 0;
+    tracks.clear();
     initialised = 1;
     return 0;
 }
@@ -578,7 +583,7 @@ void CNetwork::LeaveSession()
 void CNetwork::Update()
 {
     if (this == &g_Network && NetTestLobby())
-        NetworkPageAutoLobby();
+        TestLobbyStep();
     if (!initialised)
         return;
     StartFrameReads();

@@ -1,6 +1,7 @@
 // The local-network game: UDP transport, sessions and in-game messages.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "net/net_codec.h"
 #include "platform/net/socket.h"
@@ -136,6 +137,29 @@ constexpr uint32_t kNetPendingOrderMs = 6000;
 // and as many again out flying.
 constexpr int kNetMaxOwnUnits = 1 + 3 + 16 + 12;
 
+// A rate a member may not exceed over time: refilled at a rate per second up to a cap, so
+// that datagrams arriving bunched still pass.
+struct NetBudget {
+    float tokens = -1.0f;   // below 0: not used yet (full)
+    uint32_t at = 0;
+    // Takes the amount when the budget holds it.
+    bool Spend(float amount, float rate, float cap, uint32_t nowMs);
+};
+
+// What this copy keeps between messages about another copy's unit: where it was last put,
+// and what its weapons may still deal and fire.
+struct NetUnitTrack {
+    NetUnitRefKey unit;
+    bool placed = false;
+    Vec3 position;
+    uint32_t placedAt = 0;
+    float launchReach = 0.0f;   // a launch from a station's bay: the bay lies that far out
+    NetBudget hits, rams, shots;
+    uint16_t launched[kNetMaxWeapons] = {};   // shots taken per item since it was fitted
+};
+// Remote bullets never fill the list: this many places stay for a copy's own shots.
+constexpr int kNetOwnBulletRoom = 128;
+
 // Lobby states.
 enum NetLobbyState {
     NET_NONE = -1,
@@ -190,6 +214,7 @@ public:
     NetLogRate refusedLogs[32];   // by message type
     CNetPendingOrder pendingOrders[kNetPendingOrders] = {};
     int pendingCount = 0;
+    std::vector<NetUnitTrack> tracks;
     // Unit descriptions refused lately: a flood of one is refused without loading it again.
     char refusedPaths[8][256] = {};
     int refusedPathNext = 0;
@@ -259,6 +284,11 @@ private:
     void ExpirePendingOrders(uint32_t now);
     bool PathRefusedLately(const char* path) const;
     void RememberRefusedPath(const char* path);
+    NetUnitTrack& Track(const CUnit* u);
+    // Whether a message may put the unit there (no farther than its speed carries it since
+    // the last); a put is remembered.
+    bool MoveAllowed(const CUnit* u, const Vec3& to);
+    void Placed(const CUnit* u, const Vec3& to, float launchReach = 0.0f);
     // A new game: announcements again, no orders kept from the last one.
     void BeginGame();
     void PushReceived(const CNetReceiveEntry& e);
@@ -276,5 +306,6 @@ void NetResetAnnouncements();
 int NetGameNumber();
 // The seed agreed in the network lobby; every copy builds the same map from it.
 extern unsigned g_NetRandomSeed;
-// The lobby's clock: real milliseconds (timeGetTime); tests may replace it.
+// The lobby's clock, and the one the rates of a member's messages are measured on: real
+// milliseconds (timeGetTime); tests may replace it.
 extern uint32_t (*g_NetLobbyClock)();

@@ -157,6 +157,11 @@ TEST_F(Lobby, HostileTablesAndJoinsAreRefused)
     std::memcpy(m.data() + 1, &bad, sizeof bad);
     SendRaw(raw, m, PeerHost(1));
     SendRaw(raw, {3, 1, 2, 3}, PeerHost(1));                 // a short table
+    bad.playerCount = 1;
+    bad.SetMapIndex(12);                                     // a map the data set does not hold
+    std::memcpy(m.data() + 1, &bad, sizeof bad);
+    SendRaw(raw, m, PeerHost(1));
+    bad.playerCount = 9;
     Frame();
     ASSERT_EQ(g_LanServers.count, 1);                        // only the real host
     EXPECT_EQ(g_LanServers.records[0].Address(0).addr, NetMakeAddress(PeerHost(0), 0).addr);
@@ -171,17 +176,25 @@ TEST_F(Lobby, HostileTablesAndJoinsAreRefused)
     ASSERT_EQ(g_LanServers.count, 2);
     EXPECT_EQ(std::strlen(g_LanServers.records[1].names[0]), 15u);
     EXPECT_EQ(std::strlen(g_LanServers.records[1].ServerName()), 16u);
-    // No name, empty, unterminated, more after the end, a control character, too long; a name.
+    // No name, empty, unterminated, more after the end, a control character; a name; from
+    // another player, a name longer than the table keeps, which is cut and answered.
     using namespace std::string_literals;
-    for (const std::string& j : {""s, "\0"s, "AB"s, "A\0B\0"s, "A\a\0"s, "AAAAAAAAAAAAAAAA\0"s, "Guest\0"s}) {
+    SOCKET other = RawSocket(PeerHost(10));
+    NetBind(other, NetMakeAddress(0, kNetPort));   // where the answer comes
+    for (const std::string& j : {""s, "\0"s, "AB"s, "A\0B\0"s, "A\a\0"s, "Guest\0"s, "Sixteen and more chars\0"s}) {
         std::vector<uint8_t> m(j.size() + 1, 2);
         std::copy(j.begin(), j.end(), m.begin() + 1);
-        SendRaw(raw, m, PeerHost(0));
+        SendRaw(j[0] == 'S' ? other : raw, m, PeerHost(0));
     }
     Frame();
-    EXPECT_EQ(h.refusedJoins, 6);
-    ASSERT_EQ(h.session.playerCount, 2);
+    EXPECT_EQ(h.refusedJoins, 5);
+    ASSERT_EQ(h.session.playerCount, 3);
     EXPECT_STREQ(h.session.names[1], "Guest");
+    EXPECT_STREQ(h.session.names[2], "Sixteen and mor");
+    uint8_t answer[kNetMessageSize];
+    NetAddress from;
+    EXPECT_EQ(NetRecvFrom(other, answer, sizeof answer, &from), 1 + int(sizeof(CNetSession)));
+    EXPECT_EQ(answer[0], 3);
 }
 
 TEST_F(Lobby, JoiningPlayerWaitsInTheLobbyAsLongAsTheHostAnswers)

@@ -165,6 +165,8 @@ protected:
         NetUseMemory(true);
         NetResetEnvironment();
         g_GameMode = 2;
+        g_NetLobbyClock = TestLobbyClock;
+        g_TestLobbyNow = 100000;
         NetMemorySetHost(PeerHost(0));
         ASSERT_EQ(g_Network.Init(), 0);
         CNetSession& s = g_Network.session;
@@ -203,6 +205,7 @@ protected:
         g_Network.session.Init();
         g_Network.lobbyState = NET_NONE;
         g_Network.receiveCount = g_Network.sendCount = 0;
+        g_NetLobbyClock = timeGetTime;
         NetUseMemory(false);
         ClearMessageQueue();
         FlightFixture::TearDown();
@@ -218,6 +221,7 @@ protected:
             s = NetSocket();
         }
         NetSendTo(s, m.data(), int(m.size()), NetMakeAddress(PeerHost(0), kNetPort));
+        g_Network.StartFrameReads();   // a frame each
         ReceiveAll(g_Network);
         g_Network.ProcessGameMessages();
     }
@@ -636,6 +640,47 @@ TEST_F(StationMessages, MessagesAboutAnotherPlayersUnitsChangeNothing)
     EXPECT_EQ(ships[1]->hull, 40.0f);
 }
 
+// Seen from client 2 (the host, id 0, on client socket 1): the host speaks for none of this
+// copy's own units, nor tells of a hit by one of them.
+TEST_F(StationMessages, AClientTakesNothingAboutItsOwnUnitsFromTheHost)
+{
+    CNetSession& s = g_Network.session;
+    for (int i = 0; i < 3; ++i)
+        s.SetAddress(i, NetMakeAddress(PeerHost((i + 1) % 3), kNetPort));
+    s.ownIndex = 2, s.role = 1, s.hostIndex = 0;
+    g_Network.lobbyState = NET_CLIENT_IN_GAME;
+    Bytes state = Payload(13);
+    state[0] = 2;
+    NetMsgUndocked ud;
+    ud.unit = {2, 1002}, ud.stationId = 1000, ud.hull = 99;
+    NetMsgHull hu;
+    hu.unit = {2, 1001}, hu.hull = 0;
+    NetMsgHit hit;
+    hit.victim = {1, 1001}, hit.attacker = {2, 1001}, hit.damage = 5;
+    const struct { int type; Bytes payload; } rows[] = {
+        {13, state},
+        {14, Order(2, 1001, ACTION_DEAD, -1.0f)},
+        {16, Docked(2, 1001, 1000)},
+        {17, Pack(EncodeUndocked, ud)},
+        {19, Pack(EncodeHull, hu)},
+        {20, Swap(2, 1002, 1003)},
+        {18, Pack(EncodeHit, hit)},
+    };
+    for (const auto& r : rows)
+        FromClient(1, r.type, r.payload);
+    EXPECT_EQ(ships[2]->position.x, 200.0f);
+    EXPECT_NE(ships[2]->orderType, ACTION_DEAD);
+    EXPECT_EQ(ships[2]->hull, 100.0f);
+    EXPECT_GE(CObjectList::IndexOf(ships[2]), 0);
+    EXPECT_EQ(stations[2]->dockedUnits[0]->baseValues[UNIT_BASE_HULL].bonus, 0.0f);
+    EXPECT_STREQ(stations[2]->dockedUnits[0]->pilot.pilotName, "Pilot 0");
+    EXPECT_EQ(ships[1]->hull, 100.0f);
+    // The host's word on another player's ship still holds.
+    state[0] = 1;
+    FromClient(1, 13, state);
+    EXPECT_EQ(ships[1]->position.x, 9.0f);
+}
+
 // A host in a run folder of the built data set: client 1 announces real units, and debug.txt
 // shows what a remote member can write.
 class LoadedUnitMessages : public StationMessages {
@@ -712,7 +757,8 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         return Pack(EncodeOrder, m);
     };
     const float big = 3e38f;
-    const struct { int type; Bytes payload; int from = 1; } rows[] = {
+    // waitMs: the real time before it comes.
+    const struct { int type; Bytes payload; int from = 1; uint32_t waitMs = 0; } rows[] = {
         {18, Hit({0, 1001}, {1, 1010}, 1e9f)},                 // one shot of a laser is no 1e9
         {12, bullet({1, 1010}, laser), 2},                     // client 2 firing client 1's laser
         {12, bullet({1, 1010}, "Data/Space/Bullet/Missile M9/Main.obj")},   // a weapon it lacks
@@ -727,16 +773,19 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1014, kHound, 1.0f, big)},
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
-        {13, state({1, 1010}, Vec3(0, 0, 90000), 5)},          // far away, then a hit from there
+        {13, state({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
+        {13, state({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
         {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
     };
-    for (const auto& r : rows)
+    for (const auto& r : rows) {
+        g_TestLobbyNow += r.waitMs;
         FromClient(r.from, r.type, r.payload);
+    }
     EXPECT_EQ(ships[0]->hull, 100.0f);
-    EXPECT_EQ(CObjectList::CountBullets(), bullets);
     EXPECT_EQ(CObjectList::unitCount[1], units);
     EXPECT_EQ(Got(2), Bytes{13});                              // only the far move went on
     // A shot of its laser, and a hit one laser shot can make from near by, are taken.
+    g_TestLobbyNow += 600000;
     FromClient(1, 13, state({1, 1010}, Vec3(0, 0, 300), 5));
     FromClient(1, 12, bullet({1, 1010}, laser));
     EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
@@ -747,6 +796,73 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_EQ(hound->hull, 1.0f);
     FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 1.0f));
     EXPECT_EQ(ships[0]->hull, 98.0f);
+}
+
+// A member's bursts: hits, shots and rockets no faster than its craft's weapons give them,
+// and a wall of shots that leaves this copy room for its own.
+TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
+{
+    FromClient(1, 11, NewUnit(1010, kHound));                  // two lasers M5 and a rocket launcher
+    CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
+    ASSERT_TRUE(hound);
+    float damageRate = 0, best = 0;
+    const char* laser = nullptr;
+    const char* rocket = nullptr;
+    int rounds = 0;
+    for (int i = 0; i < hound->itemCount; ++i) {
+        const CItem* it = hound->items[i];
+        if (it->kind < GTYPE_BLLST_WEAPON || it->kind > GTYPE_MISSL_WEAPON)
+            continue;
+        damageRate += it->bulletDamage / it->reloadTime;
+        best = std::max(best, it->bulletDamage);
+        (it->kind == GTYPE_LASER_WEAPON ? laser : rocket) = it->bulletPath;
+        rounds = it->kind == GTYPE_LASER_WEAPON ? rounds : it->maxAmmo;
+    }
+    ASSERT_TRUE(laser && rocket && rounds > 0);
+    NetMsgUnitState st;
+    st.unit = {1, 1010}, st.position = Vec3(0, 0, 1500), st.forward = Vec3(0, 0, 1), st.up = Vec3(0, 1, 0);
+    g_TestLobbyNow += 10000;
+    FromClient(1, 13, Pack(EncodeUnitState, st));              // out of ramming reach, in firing reach
+    ASSERT_EQ(hound->position.z, 1500.0f);
+    auto shot = [](const char* path) {
+        NetMsgBullet m;
+        std::snprintf(m.path, sizeof m.path, "%s", path);
+        m.shooterId = 1010, m.shooterOwner = 1, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
+        return Pack(EncodeBullet, m);
+    };
+    ships[0]->hullMax = ships[0]->hull = 3000.0f;
+    for (int i = 0; i < 200; ++i)                              // 200 of its best hits at once
+        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best));
+    const float burst = 3000.0f - ships[0]->hull;
+    EXPECT_GE(burst, best);
+    EXPECT_LE(burst, damageRate * 2.0f + best);
+    g_TestLobbyNow += 1000;                                    // a second later, a second's worth
+    for (int i = 0; i < 200; ++i)
+        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best));
+    EXPECT_LE(3000.0f - ships[0]->hull - burst, damageRate + 0.01f);
+    EXPECT_EQ(Lines("more than its weapons deal"), 1);
+    // Beside the victim, harder than a shot: rams, a few in a row and no more.
+    g_TestLobbyNow += 60000;
+    st.position = Vec3(0, 0, 300);
+    FromClient(1, 13, Pack(EncodeUnitState, st));
+    ships[0]->hull = 3000.0f;
+    for (int i = 0; i < 200; ++i)
+        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best + 1.0f));
+    EXPECT_GE(3000.0f - ships[0]->hull, best + 1.0f);
+    EXPECT_LE(3000.0f - ships[0]->hull, (best + 1.0f) * 50.0f);
+    // 200 shots at once, then its rockets one a second: no more than it has rounds.
+    for (int i = 0; i < 200; ++i)
+        FromClient(1, 12, shot(laser));
+    EXPECT_LE(CObjectList::CountBullets(), 20);
+    g_TestLobbyNow += 60000;
+    const int before = CObjectList::CountBullets();
+    for (int i = 0; i < rounds + 5; ++i, g_TestLobbyNow += 1000)
+        FromClient(1, 12, shot(rocket));
+    EXPECT_EQ(CObjectList::CountBullets() - before, rounds);
+    // A wall of lasers at the rate they fire: the copy's own weapons keep their room.
+    for (int i = 0; i < kMaxBullets; ++i, g_TestLobbyNow += 250)
+        FromClient(1, 12, shot(laser));
+    EXPECT_EQ(CObjectList::CountBullets(), kMaxBullets - kNetOwnBulletRoom);
 }
 
 // Docked and launched again: upgrades and weapons only on the station menu's scales.
@@ -773,11 +889,13 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
     };
     const std::string before = fitted();
     for (const Bytes& b : {undock(1e30f, 0, m9), undock(-1e30f, 0, m9), undock(0, -1e30f, m9), undock(0, -5.0f, m9),
-                           undock(0, 0, "Data/Space/Bullet/Laser M9/Main.obj"),
-                           undock(0, 0, "Data/Space/Item/Rocket Weapon/ML M2/Main.obj")})
+                           undock(25, 0, "Data/Space/Bullet/Laser M9/Main.obj"),   // in range, but no weapon
+                           undock(25, 0, "Data/Space/Item/Rocket Weapon/ML M2/Main.obj")})
         FromClient(1, 17, b);
     EXPECT_EQ(hound->baseValues[UNIT_BASE_HULL].bonus, 0.0f);
     EXPECT_EQ(fitted(), before);
+    EXPECT_NE(hound->dockTime, 0u);                           // still in the bay
+    EXPECT_EQ(Got(2), (Bytes{11, 16}));                        // and nothing went on
     FromClient(1, 17, undock(25, -0.05f, m9));                 // what a player can buy
     EXPECT_EQ(hound->baseValues[UNIT_BASE_HULL].bonus, 25.0f);
     EXPECT_NE(fitted().find(m9), std::string::npos);
