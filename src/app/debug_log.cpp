@@ -1,6 +1,8 @@
 #include "app/settings.h"
+#include "app/log_rate.h"
 #include "app/winmain.h"
 #include "platform/win/message_box.h"
+#include "platform/win/timer.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,17 +10,10 @@
 namespace {
 constexpr int kLineBuffer = 2048;
 constexpr const char* kLogName = "debug.txt";
-}
+LogRate* s_LineRate = nullptr;
 
-void DebugOut(const char* text)
+void WriteLine(const char* text)
 {
-    if (g_Settings.debugOut != 1)
-        return;
-    if (!text) {
-        if (FILE* f = std::fopen(kLogName, "w"))
-            std::fclose(f);
-        return;
-    }
     char line[kLineBuffer];
     std::size_t n = std::strlen(text);
     if (n > kLineBuffer - 2)
@@ -31,6 +26,60 @@ void DebugOut(const char* text)
     std::fputs(line, f);
     std::fputs("\n", f);
     std::fclose(f);
+}
+
+void WriteCounted(const char* text, int count)
+{
+    if (count <= 1) {
+        WriteLine(text);
+        return;
+    }
+    char line[kLineBuffer + 48];   // the count fits beside the longest text; WriteLine cuts
+    std::snprintf(line, sizeof line, "%s (%d since the last line)", text, count);
+    WriteLine(line);
+}
+} // namespace
+
+int LogRate::Note(uint32_t nowMs)
+{
+    ++pending_;
+    if (logged_ && nowMs - last_ < 1000)
+        return 0;
+    logged_ = true;
+    last_ = nowMs;
+    ++lines;
+    const int n = pending_;
+    pending_ = 0;
+    return n;
+}
+
+void RateLimitedLine(LogRate& rate, const char* fmt, ...)
+{
+    const int k = rate.Note(timeGetTime());
+    if (!k || g_Settings.debugOut != 1 || !fmt)
+        return;
+    char line[kLineBuffer - 32];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    WriteCounted(line, k);
+}
+
+void SetDebugLineRate(LogRate* rate) { s_LineRate = rate; }
+
+void DebugOut(const char* text)
+{
+    if (g_Settings.debugOut != 1)
+        return;
+    if (!text) {
+        if (FILE* f = std::fopen(kLogName, "w"))
+            std::fclose(f);
+        return;
+    }
+    const int k = s_LineRate ? s_LineRate->Note(timeGetTime()) : 1;
+    if (k)
+        WriteCounted(text, k);
 }
 
 void DebugOutF(const char* fmt, ...)

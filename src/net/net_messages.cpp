@@ -176,6 +176,7 @@ bool RoundsSpent(const CItem* it, const NetUnitTrack* t, int i)
 FirePower FireOf(const CUnit* a, const NetUnitTrack* t)
 {
     static_assert(kMaxUnitItems <= kNetMaxWeapons, "a track counts the shots of every item");
+    static_assert(kNetBayPlaces == kMaxDocked, "the most a player owns counts a bay's places");
     FirePower f;
     for (int i = 0; i < a->itemCount && i < kMaxUnitItems; ++i) {
         const CItem* it = a->items[i];
@@ -670,8 +671,11 @@ void CNetwork::HandleGameMessage()
                     continue;
                 CItem* f = new CItem();
                 // Only a weapon of the slot's own kind, that the reload upgrade leaves reloading.
-                const bool loaded = DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM &&
-                                    f->Load(m.weaponPaths[k], u, old->attachIndex);
+                bool loaded = DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM;
+                if (loaded) {
+                    DebugLineRateScope loaderLines(remoteLogs[NETLOG_LOADER][PlayerSlot(ref.owner)]);
+                    loaded = f->Load(m.weaponPaths[k], u, old->attachIndex);
+                }
                 weapons = loaded && (pass == 0 ? f->kind == GTYPE_LASER_WEAPON : IsLauncher(f->kind)) &&
                           f->baseValues[ITEM_BASE_RELOAD].value + m.reload[k] >= kMinReload;
                 if (!weapons) {
@@ -805,25 +809,18 @@ void CNetwork::Refused(int type, int sender)
 {
     // A member may send thousands of them: a line a second for each type, with the count.
     ++refusedMessages;
-    if (const int k = refusedLogs[type & 31].Note(timeGetTime()))
-        DebugOutF("Network: message %d of %d bytes from player %d is refused%s", type, incoming.length, sender + 1,
-                  k > 1 ? (" (" + std::to_string(k) + " since the last line)").c_str() : "");
+    RateLimitedLine(refusedLogs[type & 31], "Network: message %d of %d bytes from player %d is refused", type, incoming.length,
+                    sender + 1);
 }
 
 void CNetwork::RemoteLog(int kind, int player, const char* fmt, ...)
 {
-    const int k = remoteLogs[kind][PlayerSlot(player)].Note(timeGetTime());
-    if (!k)
-        return;
     char line[1024];
     va_list args;
     va_start(args, fmt);
     std::vsnprintf(line, sizeof line, fmt, args);
     va_end(args);
-    if (k > 1)
-        DebugOutF("%s (%d since the last line)", line, k);
-    else
-        DebugOut(line);
+    RateLimitedLine(remoteLogs[kind][PlayerSlot(player)], "%s", line);
 }
 
 void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
@@ -868,7 +865,15 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
     std::snprintf(u->descriptionPath, sizeof u->descriptionPath, "%s", m.path);
     if (std::strstr(m.path, "_H.obj"))
         u->humanPiloted = 1;
-    if (!u->Load(m.path, m.id) || u->IsCraft() != m.craft || !Motion(u, m.flight, m.speed, m.speedPercent)) {
+    bool made;
+    {
+        // What the loaders write about another player's unit comes at his pace: a line a second.
+        DebugLineRateScope loaderLines(remoteLogs[NETLOG_LOADER][PlayerSlot(m.owner)]);
+        made = u->Load(m.path, m.id) && u->IsCraft() == m.craft && Motion(u, m.flight, m.speed, m.speedPercent);
+        if (made)
+            u->pilot.Load(u, m.craft ? m.privateName : "Static");
+    }
+    if (!made) {
         RemoteLog(NETLOG_UNIT_REFUSED, m.owner, "Network: the announced unit \"%s\" cannot be made", m.path);
         u->Release();
         delete u;
@@ -880,7 +885,6 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
         u->hullMax = u->hull = 3000.0f;
         u->baseValues[UNIT_BASE_HULL].value = 3000.0f;
     }
-    u->pilot.Load(u, m.craft ? m.privateName : "Static");
     u->pilot.ownerId = m.owner;
     u->pilot.objectId = m.id;
     if (m.craft) {
@@ -1032,13 +1036,20 @@ bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
         // Orders given while a map loads may come before their unit: kept for it a while.
         if (kept || m.unit.id == -1)
             return false;
-        if (pendingCount >= kNetPendingOrders) {
-            std::memmove(pendingOrders, pendingOrders + 1, sizeof pendingOrders[0] * (kNetPendingOrders - 1));
+        // The unit's owner is the member that gave it (the host passes the others' on).
+        int oldest = -1, kept = 0;
+        for (int i = 0; i < pendingCount; ++i)
+            if (pendingOrders[i].owner == m.unit.owner && kept++ == 0)
+                oldest = i;
+        if (kept >= kNetPendingOrdersPerMember || pendingCount >= kNetPendingOrders) {
+            const int drop = oldest >= 0 ? oldest : 0;
+            std::memmove(pendingOrders + drop, pendingOrders + drop + 1,
+                         sizeof pendingOrders[0] * size_t(pendingCount - drop - 1));
             --pendingCount;
             RemoteLog(NETLOG_ORDER_LOST, senderId, "Network: an order for player %d's unit %d is lost: too many wait",
                       m.unit.owner + 1, m.unit.id);
         }
-        pendingOrders[pendingCount++] = {e, senderId, g_GameClock.NowMs()};
+        pendingOrders[pendingCount++] = {e, senderId, m.unit.owner, g_GameClock.NowMs()};
         return true;
     }
     if (u->orderType == ACTION_DEAD)

@@ -53,19 +53,6 @@ uint32_t NetSince(uint32_t* stamp, uint32_t now)
     return 0;
 }
 
-int NetLogRate::Note(uint32_t nowMs)
-{
-    ++pending_;
-    if (logged_ && nowMs - last_ < 1000)
-        return 0;
-    logged_ = true;
-    last_ = nowMs;
-    ++lines;
-    const int n = pending_;
-    pending_ = 0;
-    return n;
-}
-
 // ---- Session table ----
 
 bool NetSameHost(const NetAddress& a, const NetAddress& b)

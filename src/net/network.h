@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/log_rate.h"
 #include "net/net_codec.h"
 #include "platform/net/socket.h"
 
@@ -77,18 +78,8 @@ bool NetSameHost(const NetAddress& a, const NetAddress& b);
 // now, and is moved to now, so that a time-out still runs from there.
 uint32_t NetSince(uint32_t* stamp, uint32_t now);
 
-// A log line for something that may come thousands of times a second: written at most
-// once a second, with how often it came since the last one.
-class NetLogRate {
-public:
-    // Counts one; the count to report when a line is due, else 0.
-    int Note(uint32_t nowMs);
-    int lines = 0;   // written so far
-private:
-    bool logged_ = false;
-    uint32_t last_ = 0;
-    int pending_ = 0;
-};
+// The network's rate-limited lines (kept under their old name for its callers).
+using NetLogRate = LogRate;
 
 struct CNetSendEntry {
     uint8_t data[kNetMessageSize];
@@ -122,6 +113,7 @@ enum NetRemoteLog {
     NETLOG_HIT_REFUSED,
     NETLOG_VALUE_REFUSED,
     NETLOG_ORDER_LOST,
+    NETLOG_LOADER,   // the loaders' own lines about a unit of that player
     NETLOG_KINDS
 };
 
@@ -129,13 +121,20 @@ enum NetRemoteLog {
 struct CNetPendingOrder {
     CNetReceiveEntry message;
     int32_t senderId;
-    uint32_t at;   // game-time ms of arrival
+    int32_t owner;   // the unit's owner: the member whose share it takes
+    uint32_t at;     // game-time ms of arrival
 };
-constexpr int kNetPendingOrders = 32;
+// Each member has a share of its own: one member's flood never pushes out another's orders.
+constexpr int kNetPendingOrdersPerMember = 32;
+constexpr int kNetPendingOrders = kNetPendingOrdersPerMember * kNetMaxPlayers;
 constexpr uint32_t kNetPendingOrderMs = 6000;
-// What one player can own at once: his station, its three escorts, a full docking bay
-// and as many again out flying.
-constexpr int kNetMaxOwnUnits = 1 + 3 + 16 + 12;
+// What one player can own at once, counted from the game's limits: the home group a network
+// map gives him (his station, its three escorts, the trade station and the three ships in
+// its bay: 8), the two ore sources of every player, which each copy makes as its own, and a
+// mercenary for every order of the book (never more than a bay holds, 16).
+constexpr int kNetHomeGroupUnits = 8 + 2 * kNetMaxPlayers;
+constexpr int kNetBayPlaces = 16;
+constexpr int kNetMaxOwnUnits = kNetHomeGroupUnits + kNetBayPlaces;
 
 // A rate a member may not exceed over time: refilled at a rate per second up to a cap, so
 // that datagrams arriving bunched still pass.

@@ -192,6 +192,11 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
         EXPECT_EQ(Count(log, "Network: message 14 "), 0);
         EXPECT_EQ(Count(log, "found no unit"), 0);
         EXPECT_EQ(Count(log, "Network: a hit for "), 0);
+        // Nor a shot or a move: each within what the unit's weapons and engine do.
+        EXPECT_EQ(Count(log, "more than its weapons"), 0);
+        EXPECT_EQ(Count(log, "farther than it flies"), 0);
+        EXPECT_EQ(Count(log, "other players' shots fly"), 0);
+        EXPECT_EQ(Count(log, "lost: too many wait"), 0);
         if (own == 2)
             victim = i;
     }

@@ -905,6 +905,15 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
 // remote line is written at most once a second, with its count.
 TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
 {
+    // Pilots whose private data does not exist: the loader's own line is one of his too.
+    NetMsgNewUnit nobody;
+    ASSERT_TRUE(DecodeNewUnit(NewUnit(0, kHound).data(), int(NewUnit(0, kHound).size()), &nobody));
+    std::snprintf(nobody.privateName, sizeof nobody.privateName, "Human/Nobody");
+    for (int i = 0; i < 20; ++i) {
+        nobody.id = 1500 + i;
+        FromClient(1, 11, Pack(EncodeNewUnit, nobody));
+    }
+    EXPECT_EQ(Lines("no private data"), 1);
     for (int i = 0; i < kNetMaxOwnUnits + 20; ++i)
         FromClient(1, 11, NewUnit(2000 + i, kHound));
     int owned = 0;
@@ -946,6 +955,19 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     Advance(double(kNetPendingOrderMs) + 100.0);
     g_Network.ProcessGameMessages();
     EXPECT_EQ(Lines("found no unit"), 1);
+    // Another member's flood of orders for units it never announces leaves an early order
+    // of client 2's in its own share.
+    FromClient(2, 14, Order(2, 1011, ACTION_DOCKING, 30.0f));
+    for (int i = 0; i < kNetPendingOrders; ++i)
+        FromClient(1, 14, Order(1, 5000 + i, ACTION_MOVE, -1.0f));
+    NetMsgNewUnit second;
+    ASSERT_TRUE(DecodeNewUnit(NewUnit(1011, kHound).data(), int(NewUnit(1011, kHound).size()), &second));
+    second.owner = 2;
+    FromClient(2, 11, Pack(EncodeNewUnit, second));
+    CUnit* late = CObjectList::FindByIdAndOwner(1011, 2);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->orderType, ACTION_DOCKING);
+    EXPECT_EQ(late->target, stations[2]);
 }
 
 TEST_F(GameMessages, RelaysArriveByteForByte)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/log_rate.h"
 #include "app/settings.h"
 #include "audio/audio_manager.h"
 #include "flight_ui/comm_window.h"
@@ -471,10 +472,8 @@ void CUnit::SpaceActTransport(float)
     CUnit* end = transportEnds[0];
     if (Gone(end)) {
         // Another player's orders may name ends this copy never has: a line a second at most.
-        static NetLogRate s_NoEnd;
-        if (const int k = s_NoEnd.Note(timeGetTime()))
-            DebugOutF("Transport run of unit %d has no end %d: stopped%s", pilot.objectId, transportEndIds[0],
-                      k > 1 ? (" (" + std::to_string(k) + " since the last line)").c_str() : "");
+        static LogRate s_NoEnd;
+        RateLimitedLine(s_NoEnd, "Transport run of unit %d has no end %d: stopped", pilot.objectId, transportEndIds[0]);
         ClearOrderStack();
         SetOrder(ACTION_STAY, nullptr, nullptr, 0);
         return;
