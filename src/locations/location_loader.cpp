@@ -24,6 +24,7 @@
 #include "world/game_clock.h"
 #include "world/object_list.h"
 #include "world/objects/unit.h"
+#include "world/objects/upgrade_limits.h"
 #include "world/world.h"
 
 LocationLoadInfo g_LocationLoad;
@@ -470,8 +471,8 @@ void PlaceDockingShip(CUnit* ship, CUnit* host, int index)
     ship->FinishLoad();
     ship->target = host;
     ship->boundUnit = host;
-    ship->baseValues[UNIT_BASE_HULL].bonus = (250.0f - ship->baseValues[UNIT_BASE_HULL].value) * (s - 1.0f);
-    ship->baseValues[UNIT_BASE_ENGINE].bonus = (150.0f - ship->baseValues[UNIT_BASE_ENGINE].value) * (s - 1.0f);
+    ship->baseValues[UNIT_BASE_HULL].bonus = (kUpgradeHullTop - ship->baseValues[UNIT_BASE_HULL].value) * (s - 1.0f);
+    ship->baseValues[UNIT_BASE_ENGINE].bonus = (kUpgradeEngineTop - ship->baseValues[UNIT_BASE_ENGINE].value) * (s - 1.0f);
     ship->baseValues[UNIT_BASE_MANOEUVRING].bonus = (s - 1.0f) * 4.0f;
     ship->latchPoint = host->latchedCount;
     host->latchedUnits[host->latchedCount++] = ship;

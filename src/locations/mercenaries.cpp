@@ -12,6 +12,7 @@
 #include "world/objects/object_codes.h"
 #include "world/object_list.h"
 #include "world/objects/unit.h"
+#include "world/objects/upgrade_limits.h"
 #include "world/world.h"
 #include "world/space/dock_time.h"
 
@@ -359,18 +360,18 @@ void ApplySectorDifficulty(CUnit* unit)
     const int m = (int)(p * 300.0f + 1.0f);
     auto draw = [m]() { return (float)RandomBelow(m) / 1000.0f; };
     UnitBaseValue* b = unit->baseValues;
-    b[UNIT_BASE_HULL].bonus = draw() * (250.0f - b[UNIT_BASE_HULL].value);
-    b[UNIT_BASE_ENGINE].bonus = draw() * (150.0f - b[UNIT_BASE_ENGINE].value);
-    b[UNIT_BASE_MANOEUVRING].bonus = -draw() * (b[UNIT_BASE_MANOEUVRING].value - 2.0f);
+    b[UNIT_BASE_HULL].bonus = draw() * (kUpgradeHullTop - b[UNIT_BASE_HULL].value);
+    b[UNIT_BASE_ENGINE].bonus = draw() * (kUpgradeEngineTop - b[UNIT_BASE_ENGINE].value);
+    b[UNIT_BASE_MANOEUVRING].bonus = -draw() * (b[UNIT_BASE_MANOEUVRING].value - kUpgradeManoeuvringFloor);
     for (int i = 0; i < unit->itemCount && i < kMaxUnitItems; ++i) {
         CItem* item = unit->items[i];
         if (!item)
             continue;
         ItemBaseValue& reload = item->baseValues[ITEM_BASE_RELOAD];
         if (item->kind == GTYPE_LASER_WEAPON)
-            reload.bonus = -draw() * (reload.value - 0.2f);
+            reload.bonus = -draw() * (reload.value - kUpgradeLaserReloadFloor);
         else if (item->kind == GTYPE_ROCKT_WEAPON || item->kind == GTYPE_MISSL_WEAPON)
-            reload.bonus = -draw() * (reload.value - 1.0f);
+            reload.bonus = -draw() * (reload.value - kUpgradeLauncherReloadFloor);
     }
     unit->UpdateParts();
 }

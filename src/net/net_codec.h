@@ -66,6 +66,7 @@ bool NetPathAllowed(const char* path);
 // A private-data folder name from a datagram: relative, no "..".
 bool NetNameAllowed(const char* name);
 
+// A unit named in a message: owner, object id (-1, -1: none).
 struct NetUnitRef {
     int32_t owner = -1;
     int32_t id = -1;

@@ -27,6 +27,7 @@
 #include "world/objects/item.h"
 #include "world/objects/object_codes.h"
 #include "world/objects/unit.h"
+#include "world/objects/upgrade_limits.h"
 #include "world/world.h"
 
 namespace {
@@ -46,9 +47,13 @@ constexpr float kMaxDirection = 1.0e3f;
 constexpr float kMinScale = 0.01f, kMaxScale = 100.0f;
 constexpr float kMaxTurnStep = 10.0f;
 constexpr float kMaxSpeedPercent = 400.0f;
-// The station menu's limits on upgrades, with a step to spare.
-constexpr float kMaxHullUpgrade = 255.0f, kMaxEngineUpgrade = 155.0f, kMaxManoeuvringUpgrade = 11.0f;
-constexpr float kMaxCargoUpgrade = 1025.0f, kMaxReloadUpgrade = 10.0f, kMinReload = 0.1f;
+// The station menu's limits on upgrade totals, with a step to spare (no base lies below 0;
+// manoeuvring falls by at most the 11 where the menu's price ends).
+constexpr float kMaxHullUpgrade = kUpgradeHullTop + kUpgradeHullStep;
+constexpr float kMaxEngineUpgrade = kUpgradeEngineTop + kUpgradeEngineStep;
+constexpr float kMaxManoeuvringUpgrade = 11.0f;
+constexpr float kMaxCargoUpgrade = kUpgradeCargoTop + kUpgradeCargoStep;
+constexpr float kMaxReloadUpgrade = 10.0f, kMinReload = 0.1f;
 // A hit is told from positions a few updates old: the victim may lie this much further
 // than a shot reaches, or than the two hulls touching for a ram.
 constexpr float kShotReachFactor = 2.0f;
@@ -573,224 +578,37 @@ void CNetwork::HandleGameMessage()
     case 12:
         HandleBullet(p, n, senderId, sender);
         return;
-    case 13: {
-        NetMsgUnitState m;
-        if (!DecodeUnitState(p, n, &m))
+    case 13:
+        if (!HandleUnitState(p, n, senderId))
             break;
-        CUnit* u = FindUnit(m.unit);
-        if (!u || !SpeaksFor(senderId, m.unit.owner))
-            break;
-        if (!Placement(m.position, m.up, m.forward) || Vec3Length(m.axis) > kMaxTurnStep ||
-            !Motion(u, m.flight, m.speed, m.speedPercent)) {
-            RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d off the game's scales is refused",
-                      m.unit.owner + 1, m.unit.id);
-            return;
-        }
-        if (!MoveAllowed(u, m.position)) {
-            RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d is refused: farther than it flies in the time",
-                      m.unit.owner + 1, m.unit.id);
-            return;
-        }
-        Place(u, m.position, m.up, m.forward);
-        Placed(u, m.position);
-        u->angularStep = m.axis;
-        u->spinState = m.flight;
-        u->speed = m.speed;
-        u->speedPercent = m.speedPercent;
-        Relay();
         return;
-    }
     case 14:
         if (!HandleOrder(incoming, senderId, false))
             break;
         return;
-    case 16: {
-        NetMsgDocked m;
-        if (!DecodeDocked(p, n, &m))
+    case 16:
+        if (!HandleDocked(p, n, senderId))
             break;
-        CUnit* u = CObjectList::FindByIdAndOwner(m.unit.id, m.unit.owner);
-        CUnit* station = CObjectList::FindByIdAndOwner(m.stationId, m.unit.owner);
-        if (!u || !station || u == station || !IsStationKindValue(station->kind) || !SpeaksFor(senderId, m.unit.owner))
-            break;
-        u->target = station;
-        for (int i = 0; i < kMaxDocked; ++i)
-            if (!station->dockedUnits[i]) {
-                station->dockedUnits[i] = u;
-                // The place keeps the ship's id as a local docking does: the bay's pages and the
-                // interior find the pilot by it.
-                station->slotIds[i].shipId = u->pilot.objectId;
-                station->dockStartTimes[i] = g_GameClock.NowMs();
-                u->dockTime = 0xFFFFFFFFu;
-                ++station->dockedCount;
-                SpaceScope scope;
-                CObjectList::Detach(u);
-                break;
-            }
-        Relay();
         return;
-    }
-    case 17: {
-        if (n < 12)
+    case 17:
+        if (!HandleUndocked(p, n, senderId))
             break;
-        NetReader head(p, n);
-        NetUnitRef ref;
-        ref.owner = head.I32();
-        ref.id = head.I32();
-        const int32_t stationId = head.I32();
-        CUnit* station = CObjectList::FindByIdAndOwner(stationId, ref.owner);
-        if (!station || !IsStationKindValue(station->kind) || !SpeaksFor(senderId, ref.owner))
-            break;
-        CUnit* u = nullptr;
-        for (int i = 0; i < kMaxDocked && !u; ++i)
-            if (station->dockedUnits[i] && station->dockedUnits[i]->pilot.objectId == ref.id)
-                u = station->dockedUnits[i];
-        if (!u)
-            break;
-        CItem* cargo = u->FindCargoItem();
-        NetMsgUndocked m;
-        if (!DecodeUndocked(p, n, cargo != nullptr, &m))
-            break;
-        bool scales = m.hull >= 0.0f && m.hull <= kMaxHullUpgrade && m.engine >= 0.0f && m.engine <= kMaxEngineUpgrade &&
-                      m.manoeuvring <= 0.0f && m.manoeuvring >= -kMaxManoeuvringUpgrade &&
-                      (!cargo || (m.cargo >= 0.0f && m.cargo <= kMaxCargoUpgrade));
-        for (int k = 0; k < m.weaponCount; ++k)
-            scales = scales && m.reload[k] <= 0.0f && m.reload[k] >= -kMaxReloadUpgrade;
-        if (!scales) {
-            RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: upgrades of player %d's unit %d off the game's scales are refused",
-                      ref.owner + 1, ref.id);
-            return;
-        }
-        // Every weapon first: one that is none refuses the whole message.
-        CItem* fresh[kMaxUnitItems] = {};
-        bool weapons = true;
-        int k = 0;
-        for (int pass = 0; pass < 2 && weapons; ++pass)
-            for (int i = 0; i < u->itemCount && i < kMaxUnitItems && k < m.weaponCount && weapons; ++i) {
-                const CItem* old = u->items[i];
-                if (!old || (pass == 0 ? old->kind != GTYPE_LASER_WEAPON : !IsLauncher(old->kind)))
-                    continue;
-                CItem* f = new CItem();
-                // Only a weapon of the slot's own kind, that the reload upgrade leaves reloading.
-                bool loaded = DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM;
-                if (loaded) {
-                    DebugLineRateScope loaderLines(remoteLogs[NETLOG_LOADER][PlayerSlot(ref.owner)]);
-                    loaded = f->Load(m.weaponPaths[k], u, old->attachIndex);
-                }
-                weapons = loaded && (pass == 0 ? f->kind == GTYPE_LASER_WEAPON : IsLauncher(f->kind)) &&
-                          f->baseValues[ITEM_BASE_RELOAD].value + m.reload[k] >= kMinReload;
-                if (!weapons) {
-                    RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: \"%s\" is no weapon for player %d's unit %d: refused",
-                              m.weaponPaths[k], ref.owner + 1, ref.id);
-                    f->Release();
-                    delete f;
-                    break;
-                }
-                f->baseValues[ITEM_BASE_RELOAD].bonus = m.reload[k++];
-                f->ApplyBaseValues();
-                fresh[i] = f;
-            }
-        if (!weapons) {
-            for (CItem* f : fresh)
-                if (f) {
-                    f->Release();
-                    delete f;
-                }
-            return;
-        }
-        u->dockTime = 0;
-        u->baseValues[UNIT_BASE_HULL].bonus = m.hull;
-        u->baseValues[UNIT_BASE_ENGINE].bonus = m.engine;
-        u->baseValues[UNIT_BASE_MANOEUVRING].bonus = m.manoeuvring;
-        if (cargo)
-            cargo->baseValues[ITEM_BASE_CAPACITY].bonus = m.cargo;
-        for (int i = 0; i < kMaxUnitItems; ++i)
-            if (fresh[i]) {
-                u->items[i]->Release();
-                delete u->items[i];
-                u->items[i] = fresh[i];
-            }
-        u->UpdateParts();
-        // Fitted anew: its launchers are full, and it leaves from the station's bay.
-        std::memset(Track(u).launched, 0, sizeof Track(u).launched);
-        Placed(u, station->position, station->boundsRadius);
-        Relay();
         return;
-    }
     case 18:
         HandleHit(p, n, senderId, sender);
         return;
-    case 19: {
-        NetMsgHull m;
-        if (!DecodeHull(p, n, &m))
+    case 19:
+        if (!HandleHull(p, n, senderId))
             break;
-        CUnit* u = FindUnit(m.unit);
-        // Only the owner reports a hull (the others' hits travel as 18), and only one it can have.
-        if (!u || !SpeaksFor(senderId, m.unit.owner) || !(m.hull >= 0.0f && m.hull <= u->hullMax))
-            break;
-        u->hull = m.hull;
-        Relay();
         return;
-    }
-    case 20: {
-        NetMsgSwap m;
-        if (!DecodeSwap(p, n, &m))
+    case 20:
+        if (!HandleSwap(p, n, senderId))
             break;
-        CUnit* station = CObjectList::FindByIdAndOwner(1000, m.owner);
-        if (!station || !SpeaksFor(senderId, m.owner))
-            break;
-        CUnit* a = nullptr;
-        CUnit* b = nullptr;
-        for (int i = 0; i < kMaxDocked; ++i) {
-            CUnit* d = station->dockedUnits[i];
-            if (!d)
-                continue;
-            if (!a && d->pilot.objectId == m.firstId)
-                a = d;
-            else if (!b && d->pilot.objectId == m.secondId)
-                b = d;
-        }
-        if (!a || !b || a == b)
-            break;
-        std::swap(a->pilot, b->pilot);
-        std::swap(a->pilot.owner, b->pilot.owner);
-        a->InitMultiplayerName();
-        b->InitMultiplayerName();
-        std::swap(a->statistics, b->statistics);
-        std::swap(a->humanPiloted, b->humanPiloted);
-        Relay();
         return;
-    }
-    case 21: {
-        NetMsgChat m;
-        if (!DecodeChat(p, n, &m))
+    case 21:
+        if (!HandleChat(p, n, senderId, sender))
             break;
-        // The chat speaks for its own sender only.
-        if (host && m.senderIndex != senderId)
-            break;
-        CUnit* speaker = CObjectList::FindByIdAndOwner(m.speakerId, m.senderIndex);
-        if (!speaker)
-            speaker = CObjectList::FindShipInStation(m.speakerId, m.senderIndex);
-        if (!speaker)
-            break;
-        if (host) {
-            outgoing[0] = 21;
-            SetPayload(p, n);
-            for (int i = 0; i < session.playerCount && i < kNetMaxPlayers; ++i)
-                if (session.playerIds[i] != session.ownIndex && i != sender && !NetSameHost(session.Address(i), incoming.from) &&
-                    (m.recipient == -1 || session.playerIds[i] == m.recipient))
-                    SendToEntry(i);
-        }
-        if ((m.recipient == -1 || m.recipient == session.ownIndex) &&
-            (g_LocationKind == 1 || (g_StationMenuActive && g_StationMenuPage == 2))) {
-            g_CommWindow.EndTalk();
-            g_CommWindow.SayText(speaker, m.text);
-            g_CommWindow.Talk(speaker, 1);
-            CSubtitles::Show(m.text, 0xFFFFFFFFu, 0xFF969696u, 0.0f, 5.0f);
-            RemoteLog(NETLOG_CHAT, m.senderIndex, "Network: chat from player %d: %s", m.senderIndex + 1, m.text);
-            chatHeardFrom |= 1u << (m.senderIndex & 31);
-        }
         return;
-    }
     case 254:
         if (n == 0) {
             Compose(255, nullptr, 0);
@@ -803,6 +621,230 @@ void CNetwork::HandleGameMessage()
         return;
     }
     Refused(type, sender);
+}
+
+bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
+{
+    NetMsgUnitState m;
+    if (!DecodeUnitState(p, n, &m))
+        return false;
+    CUnit* u = FindUnit(m.unit);
+    if (!u || !SpeaksFor(senderId, m.unit.owner))
+        return false;
+    if (!Placement(m.position, m.up, m.forward) || Vec3Length(m.axis) > kMaxTurnStep ||
+        !Motion(u, m.flight, m.speed, m.speedPercent)) {
+        RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d off the game's scales is refused",
+                  m.unit.owner + 1, m.unit.id);
+        return true;
+    }
+    if (!MoveAllowed(u, m.position)) {
+        RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d is refused: farther than it flies in the time",
+                  m.unit.owner + 1, m.unit.id);
+        return true;
+    }
+    Place(u, m.position, m.up, m.forward);
+    Placed(u, m.position);
+    u->angularStep = m.axis;
+    u->spinState = m.flight;
+    u->speed = m.speed;
+    u->speedPercent = m.speedPercent;
+    Relay();
+    return true;
+}
+
+bool CNetwork::HandleDocked(const uint8_t* p, int n, int senderId)
+{
+    NetMsgDocked m;
+    if (!DecodeDocked(p, n, &m))
+        return false;
+    CUnit* u = CObjectList::FindByIdAndOwner(m.unit.id, m.unit.owner);
+    CUnit* station = CObjectList::FindByIdAndOwner(m.stationId, m.unit.owner);
+    if (!u || !station || u == station || !IsStationKindValue(station->kind) || !SpeaksFor(senderId, m.unit.owner))
+        return false;
+    u->target = station;
+    for (int i = 0; i < kMaxDocked; ++i)
+        if (!station->dockedUnits[i]) {
+            station->dockedUnits[i] = u;
+            // The place keeps the ship's id as a local docking does: the bay's pages and the
+            // interior find the pilot by it.
+            station->slotIds[i].shipId = u->pilot.objectId;
+            station->dockStartTimes[i] = g_GameClock.NowMs();
+            u->dockTime = 0xFFFFFFFFu;
+            ++station->dockedCount;
+            SpaceScope scope;
+            CObjectList::Detach(u);
+            break;
+        }
+    Relay();
+    return true;
+}
+
+bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
+{
+    if (n < 12)
+        return false;
+    NetReader head(p, n);
+    NetUnitRef ref;
+    ref.owner = head.I32();
+    ref.id = head.I32();
+    const int32_t stationId = head.I32();
+    CUnit* station = CObjectList::FindByIdAndOwner(stationId, ref.owner);
+    if (!station || !IsStationKindValue(station->kind) || !SpeaksFor(senderId, ref.owner))
+        return false;
+    CUnit* u = nullptr;
+    for (int i = 0; i < kMaxDocked && !u; ++i)
+        if (station->dockedUnits[i] && station->dockedUnits[i]->pilot.objectId == ref.id)
+            u = station->dockedUnits[i];
+    if (!u)
+        return false;
+    CItem* cargo = u->FindCargoItem();
+    NetMsgUndocked m;
+    if (!DecodeUndocked(p, n, cargo != nullptr, &m))
+        return false;
+    bool scales = m.hull >= 0.0f && m.hull <= kMaxHullUpgrade && m.engine >= 0.0f && m.engine <= kMaxEngineUpgrade &&
+                  m.manoeuvring <= 0.0f && m.manoeuvring >= -kMaxManoeuvringUpgrade &&
+                  (!cargo || (m.cargo >= 0.0f && m.cargo <= kMaxCargoUpgrade));
+    for (int k = 0; k < m.weaponCount; ++k)
+        scales = scales && m.reload[k] <= 0.0f && m.reload[k] >= -kMaxReloadUpgrade;
+    if (!scales) {
+        RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: upgrades of player %d's unit %d off the game's scales are refused",
+                  ref.owner + 1, ref.id);
+        return true;
+    }
+    // Every weapon first: one that is none refuses the whole message.
+    CItem* fresh[kMaxUnitItems] = {};
+    bool weapons = true;
+    int k = 0;
+    for (int pass = 0; pass < 2 && weapons; ++pass)
+        for (int i = 0; i < u->itemCount && i < kMaxUnitItems && k < m.weaponCount && weapons; ++i) {
+            const CItem* old = u->items[i];
+            if (!old || (pass == 0 ? old->kind != GTYPE_LASER_WEAPON : !IsLauncher(old->kind)))
+                continue;
+            CItem* f = new CItem();
+            // Only a weapon of the slot's own kind, that the reload upgrade leaves reloading.
+            bool loaded = DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM;
+            if (loaded) {
+                DebugLineRateScope loaderLines(remoteLogs[NETLOG_LOADER][PlayerSlot(ref.owner)]);
+                loaded = f->Load(m.weaponPaths[k], u, old->attachIndex);
+            }
+            weapons = loaded && (pass == 0 ? f->kind == GTYPE_LASER_WEAPON : IsLauncher(f->kind)) &&
+                      f->baseValues[ITEM_BASE_RELOAD].value + m.reload[k] >= kMinReload;
+            if (!weapons) {
+                RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: \"%s\" is no weapon for player %d's unit %d: refused",
+                          m.weaponPaths[k], ref.owner + 1, ref.id);
+                f->Release();
+                delete f;
+                break;
+            }
+            f->baseValues[ITEM_BASE_RELOAD].bonus = m.reload[k++];
+            f->ApplyBaseValues();
+            fresh[i] = f;
+        }
+    if (!weapons) {
+        for (CItem* f : fresh)
+            if (f) {
+                f->Release();
+                delete f;
+            }
+        return true;
+    }
+    u->dockTime = 0;
+    u->baseValues[UNIT_BASE_HULL].bonus = m.hull;
+    u->baseValues[UNIT_BASE_ENGINE].bonus = m.engine;
+    u->baseValues[UNIT_BASE_MANOEUVRING].bonus = m.manoeuvring;
+    if (cargo)
+        cargo->baseValues[ITEM_BASE_CAPACITY].bonus = m.cargo;
+    for (int i = 0; i < kMaxUnitItems; ++i)
+        if (fresh[i]) {
+            u->items[i]->Release();
+            delete u->items[i];
+            u->items[i] = fresh[i];
+        }
+    u->UpdateParts();
+    // Fitted anew: its launchers are full, and it leaves from the station's bay.
+    std::memset(Track(u).launched, 0, sizeof Track(u).launched);
+    Placed(u, station->position, station->boundsRadius);
+    Relay();
+    return true;
+}
+
+bool CNetwork::HandleHull(const uint8_t* p, int n, int senderId)
+{
+    NetMsgHull m;
+    if (!DecodeHull(p, n, &m))
+        return false;
+    CUnit* u = FindUnit(m.unit);
+    // Only the owner reports a hull (the others' hits travel as 18), and only one it can have.
+    if (!u || !SpeaksFor(senderId, m.unit.owner) || !(m.hull >= 0.0f && m.hull <= u->hullMax))
+        return false;
+    u->hull = m.hull;
+    Relay();
+    return true;
+}
+
+bool CNetwork::HandleSwap(const uint8_t* p, int n, int senderId)
+{
+    NetMsgSwap m;
+    if (!DecodeSwap(p, n, &m))
+        return false;
+    CUnit* station = CObjectList::FindByIdAndOwner(1000, m.owner);
+    if (!station || !SpeaksFor(senderId, m.owner))
+        return false;
+    CUnit* a = nullptr;
+    CUnit* b = nullptr;
+    for (int i = 0; i < kMaxDocked; ++i) {
+        CUnit* d = station->dockedUnits[i];
+        if (!d)
+            continue;
+        if (!a && d->pilot.objectId == m.firstId)
+            a = d;
+        else if (!b && d->pilot.objectId == m.secondId)
+            b = d;
+    }
+    if (!a || !b || a == b)
+        return false;
+    std::swap(a->pilot, b->pilot);
+    std::swap(a->pilot.owner, b->pilot.owner);
+    a->InitMultiplayerName();
+    b->InitMultiplayerName();
+    std::swap(a->statistics, b->statistics);
+    std::swap(a->humanPiloted, b->humanPiloted);
+    Relay();
+    return true;
+}
+
+bool CNetwork::HandleChat(const uint8_t* p, int n, int senderId, int sender)
+{
+    const bool host = session.role == 0;
+    NetMsgChat m;
+    if (!DecodeChat(p, n, &m))
+        return false;
+    // The chat speaks for its own sender only.
+    if (host && m.senderIndex != senderId)
+        return false;
+    CUnit* speaker = CObjectList::FindByIdAndOwner(m.speakerId, m.senderIndex);
+    if (!speaker)
+        speaker = CObjectList::FindShipInStation(m.speakerId, m.senderIndex);
+    if (!speaker)
+        return false;
+    if (host) {
+        outgoing[0] = 21;
+        SetPayload(p, n);
+        for (int i = 0; i < session.playerCount && i < kNetMaxPlayers; ++i)
+            if (session.playerIds[i] != session.ownIndex && i != sender && !NetSameHost(session.Address(i), incoming.from) &&
+                (m.recipient == -1 || session.playerIds[i] == m.recipient))
+                SendToEntry(i);
+    }
+    if ((m.recipient == -1 || m.recipient == session.ownIndex) &&
+        (g_LocationKind == 1 || (g_StationMenuActive && g_StationMenuPage == 2))) {
+        g_CommWindow.EndTalk();
+        g_CommWindow.SayText(speaker, m.text);
+        g_CommWindow.Talk(speaker, 1);
+        CSubtitles::Show(m.text, 0xFFFFFFFFu, 0xFF969696u, 0.0f, 5.0f);
+        RemoteLog(NETLOG_CHAT, m.senderIndex, "Network: chat from player %d: %s", m.senderIndex + 1, m.text);
+        chatHeardFrom |= 1u << (m.senderIndex & 31);
+    }
+    return true;
 }
 
 void CNetwork::Refused(int type, int sender)
@@ -1088,7 +1130,7 @@ bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
     return true;
 }
 
-void CNetwork::ApplyPendingOrders(const NetUnitRefKey& unit)
+void CNetwork::ApplyPendingOrders(const NetUnitRef& unit)
 {
     for (int i = 0; i < pendingCount;) {
         const CNetPendingOrder& o = pendingOrders[i];
@@ -1158,7 +1200,7 @@ bool NetBudget::Spend(float amount, float rate, float cap, uint32_t nowMs)
 
 NetUnitTrack& CNetwork::Track(const CUnit* u)
 {
-    const NetUnitRefKey key{u->pilot.ownerId, u->pilot.objectId};
+    const NetUnitRef key{u->pilot.ownerId, u->pilot.objectId};
     for (NetUnitTrack& t : tracks)
         if (t.unit.owner == key.owner && t.unit.id == key.id)
             return t;

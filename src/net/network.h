@@ -9,10 +9,6 @@
 
 class CGameObject;
 class CUnit;
-// A unit named in a message: owner, object id.
-struct NetUnitRefKey {
-    int32_t owner, id;
-};
 
 constexpr int kNetPort = 5150;
 constexpr int kNetMessageSize = 512;           // type byte and payload
@@ -148,7 +144,7 @@ struct NetBudget {
 // What this copy keeps between messages about another copy's unit: where it was last put,
 // and what its weapons may still deal and fire.
 struct NetUnitTrack {
-    NetUnitRefKey unit;
+    NetUnitRef unit;
     bool placed = false;
     Vec3 position;
     uint32_t placedAt = 0;
@@ -277,9 +273,16 @@ private:
     void HandleNewUnit(const uint8_t* p, int n, int senderId);
     void HandleBullet(const uint8_t* p, int n, int senderId, int sender);
     void HandleHit(const uint8_t* p, int n, int senderId, int sender);
+    // Each false when the message is refused (its own refusals with their lines are handled).
+    bool HandleUnitState(const uint8_t* p, int n, int senderId);
+    bool HandleDocked(const uint8_t* p, int n, int senderId);
+    bool HandleUndocked(const uint8_t* p, int n, int senderId);
+    bool HandleHull(const uint8_t* p, int n, int senderId);
+    bool HandleSwap(const uint8_t* p, int n, int senderId);
+    bool HandleChat(const uint8_t* p, int n, int senderId, int sender);
     // Applies an order to its unit; false when refused. A unit not known yet keeps it.
     bool HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept);
-    void ApplyPendingOrders(const NetUnitRefKey& unit);
+    void ApplyPendingOrders(const NetUnitRef& unit);
     void ExpirePendingOrders(uint32_t now);
     bool PathRefusedLately(const char* path) const;
     void RememberRefusedPath(const char* path);

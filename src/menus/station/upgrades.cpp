@@ -14,6 +14,7 @@
 #include "render/draw2d.h"
 #include "world/objects/item.h"
 #include "world/objects/unit.h"
+#include "world/objects/upgrade_limits.h"
 #include "world/world.h"
 
 namespace {
@@ -54,12 +55,12 @@ bool WithinLimit(CUnit* ship, int row)
 {
     CItem* item = ItemOfRow(ship, row);
     switch (PartOfRow(ship, row)) {
-    case PART_HULL: return ship->hullMax < 250.0f;
-    case PART_ENGINE: return ship->engineMax < 150.0f;
-    case PART_MANOEUVRING: return ship->manoeuvring > 2.0f;
-    case PART_CARGO: return item && item->capacity < 1000.0f;
-    case PART_LASER: return item && item->reloadTime > 0.21f;
-    case PART_LAUNCHER: return item && item->reloadTime > 1.01f;
+    case PART_HULL: return ship->hullMax < kUpgradeHullTop;
+    case PART_ENGINE: return ship->engineMax < kUpgradeEngineTop;
+    case PART_MANOEUVRING: return ship->manoeuvring > kUpgradeManoeuvringFloor;
+    case PART_CARGO: return item && item->capacity < kUpgradeCargoTop;
+    case PART_LASER: return item && item->reloadTime > kUpgradeLaserReloadStop;
+    case PART_LAUNCHER: return item && item->reloadTime > kUpgradeLauncherReloadStop;
     }
     return false;
 }
@@ -134,25 +135,25 @@ void Buy(CUnit* ship, int row)
     CItem* item = ItemOfRow(ship, row);
     switch (PartOfRow(ship, row)) {
     case PART_HULL:
-        ship->hullMax += 5.0f, ship->hull += 5.0f;
-        ship->baseValues[UNIT_BASE_HULL].bonus += 5.0f;
+        ship->hullMax += kUpgradeHullStep, ship->hull += kUpgradeHullStep;
+        ship->baseValues[UNIT_BASE_HULL].bonus += kUpgradeHullStep;
         break;
     case PART_ENGINE:
-        ship->engineMax += 5.0f;
-        ship->baseValues[UNIT_BASE_ENGINE].bonus += 5.0f;
+        ship->engineMax += kUpgradeEngineStep;
+        ship->baseValues[UNIT_BASE_ENGINE].bonus += kUpgradeEngineStep;
         break;
     case PART_MANOEUVRING:
-        ship->manoeuvring -= 0.25f;
-        ship->baseValues[UNIT_BASE_MANOEUVRING].bonus -= 0.25f;
+        ship->manoeuvring -= kUpgradeManoeuvringStep;
+        ship->baseValues[UNIT_BASE_MANOEUVRING].bonus -= kUpgradeManoeuvringStep;
         break;
     case PART_CARGO:
-        if (item) item->capacity += 25.0f, item->baseValues[ITEM_BASE_CAPACITY].bonus += 25.0f;
+        if (item) item->capacity += kUpgradeCargoStep, item->baseValues[ITEM_BASE_CAPACITY].bonus += kUpgradeCargoStep;
         break;
     case PART_LASER:
-        if (item) item->reloadTime -= 0.025f, item->baseValues[ITEM_BASE_RELOAD].bonus -= 0.025f;
+        if (item) item->reloadTime -= kUpgradeLaserReloadStep, item->baseValues[ITEM_BASE_RELOAD].bonus -= kUpgradeLaserReloadStep;
         break;
     case PART_LAUNCHER:
-        if (item) item->reloadTime -= 0.1f, item->baseValues[ITEM_BASE_RELOAD].bonus -= 0.1f;
+        if (item) item->reloadTime -= kUpgradeLauncherReloadStep, item->baseValues[ITEM_BASE_RELOAD].bonus -= kUpgradeLauncherReloadStep;
         break;
     }
     CStationMenu::BuildUpgradeCaptions();
@@ -212,15 +213,15 @@ void CStationMenu::BuildUpgradeCaptions()
         std::snprintf(r.valueText, sizeof(r.valueText), "(%s - %.0f%%)", word, percent);
     };
     const UnitBaseValue* b = ship->baseValues;
-    row("Корпус", -1, nullptr, Percent(b[UNIT_BASE_HULL].bonus, 250.0f - b[UNIT_BASE_HULL].value, 1.0f));
-    row("Главный двигатель", -1, nullptr, Percent(b[UNIT_BASE_ENGINE].bonus, 150.0f - b[UNIT_BASE_ENGINE].value, 1.0f));
+    row("Корпус", -1, nullptr, Percent(b[UNIT_BASE_HULL].bonus, kUpgradeHullTop - b[UNIT_BASE_HULL].value, 1.0f));
+    row("Главный двигатель", -1, nullptr, Percent(b[UNIT_BASE_ENGINE].bonus, kUpgradeEngineTop - b[UNIT_BASE_ENGINE].value, 1.0f));
     row("Двигатели маневрирования", -1, nullptr,
         Percent(b[UNIT_BASE_MANOEUVRING].bonus, b[UNIT_BASE_MANOEUVRING].value - 2.0f, -1.0f));
     for (int i = 0; i < kMaxUnitItems; ++i) {
         const CItem* it = ship->items[i];
         if (it && it->kind == GTYPE_CARGOSYSTEM) {
             row("Грузовой отсек", i, nullptr,
-                Percent(it->baseValues[ITEM_BASE_CAPACITY].bonus, 1000.0f - it->baseValues[ITEM_BASE_CAPACITY].value, 1.0f));
+                Percent(it->baseValues[ITEM_BASE_CAPACITY].bonus, kUpgradeCargoTop - it->baseValues[ITEM_BASE_CAPACITY].value, 1.0f));
             break;
         }
     }
