@@ -53,17 +53,27 @@ int LogRate::Note(uint32_t nowMs)
     return n;
 }
 
+namespace {
+// The formatted line; false while the log is off.
+bool FormatLine(char (&line)[kLineBuffer - 1], const char* fmt, va_list args)
+{
+    if (g_Settings.debugOut != 1 || !fmt)
+        return false;
+    std::vsnprintf(line, sizeof line, fmt, args);
+    return true;
+}
+} // namespace
+
 void RateLimitedLine(LogRate& rate, const char* fmt, ...)
 {
     const int k = rate.Note(timeGetTime());
-    if (!k || g_Settings.debugOut != 1 || !fmt)
-        return;
-    char line[kLineBuffer - 32];
+    char line[kLineBuffer - 1];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
+    const bool on = k && FormatLine(line, fmt, args);
     va_end(args);
-    WriteCounted(line, k);
+    if (on)
+        WriteCounted(line, k);
 }
 
 void SetDebugLineRate(LogRate* rate) { s_LineRate = rate; }
@@ -84,14 +94,13 @@ void DebugOut(const char* text)
 
 void DebugOutF(const char* fmt, ...)
 {
-    if (g_Settings.debugOut != 1 || !fmt)
-        return;
     char line[kLineBuffer - 1];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
+    const bool on = FormatLine(line, fmt, args);
     va_end(args);
-    DebugOut(line);
+    if (on)
+        DebugOut(line);
 }
 
 void LogTextureLoadFailed(const char* name)
