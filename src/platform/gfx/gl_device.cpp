@@ -12,6 +12,7 @@
 #include "platform/gfx/ff_shader.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/state_device.h"
+#include "platform/gfx/sent_states.h"
 #include "platform/gfx/stream_ring.h"
 #include "platform/gfx/texture_base.h"
 #include "platform/win/test_switches.h"
@@ -21,8 +22,7 @@ unsigned long g_GlCallCount = 0;
 
 namespace {
 
-// What the context holds, so that a state goes to GL only when it changes. One context lives
-// at a time; a new one starts with nothing known.
+// Slots of the shadow of what the context holds.
 enum GlSlot : unsigned {
     S_DEPTH_TEST, S_BLEND, S_CULL, S_STENCIL_TEST, S_SCISSOR_TEST, S_DEPTH_FUNC, S_DEPTH_MASK, S_BLEND_FUNC,
     S_BLEND_EQ, S_CULL_FACE, S_FRONT_FACE, S_POLYGON, S_COLOR_MASK, S_STENCIL_FUNC, S_STENCIL_OP, S_STENCIL_MASK,
@@ -30,91 +30,97 @@ enum GlSlot : unsigned {
     S_CLEAR_DEPTH, S_CLEAR_STENCIL, S_FBO_COLOR, S_FBO_DEPTH,
     S_TEXTURE0, S_SAMPLER0 = S_TEXTURE0 + 8, S_SAMPLER_STATE0 = S_SAMPLER0 + 8,
 };
-GfxSentStates g_gl;
+// What the context holds, so that a state goes to GL only when it changes. The device owns
+// it, one per context, and hands it to the textures, surfaces and programs it makes; a new
+// context starts with nothing known.
+class GlShadow {
+public:
+    GfxSentStates sent;
 
-void Cap(unsigned slot, GLenum cap, bool on)
-{
-    if (g_gl.Differs(slot, on ? 1u : 0u)) {
-        if (on)
-            glEnable(cap);
-        else
-            glDisable(cap);
+    void Cap(unsigned slot, GLenum cap, bool on)
+    {
+        if (sent.Differs(slot, on ? 1u : 0u)) {
+            if (on)
+                glEnable(cap);
+            else
+                glDisable(cap);
+        }
     }
-}
 
-void UseProgram(GLuint id)
-{
-    if (g_gl.Differs(S_PROGRAM, id))
-        glUseProgram(id);
-}
-
-void ActiveTexture(unsigned unit)
-{
-    if (g_gl.Differs(S_ACTIVE_TEXTURE, unit))
-        glActiveTexture(GL_TEXTURE0 + unit);
-}
-
-void BindTexture(unsigned unit, GLuint handle)
-{
-    if (g_gl.Differs(S_TEXTURE0 + unit, handle)) {
-        ActiveTexture(unit);
-        glBindTexture(GL_TEXTURE_2D, handle);
+    void UseProgram(GLuint id)
+    {
+        if (sent.Differs(S_PROGRAM, id))
+            glUseProgram(id);
     }
-}
 
-void BindSampler(unsigned unit, GLuint sampler)
-{
-    if (g_gl.Differs(S_SAMPLER0 + unit, sampler))
-        glBindSampler(unit, sampler);
-}
+    void ActiveTexture(unsigned unit)
+    {
+        if (sent.Differs(S_ACTIVE_TEXTURE, unit))
+            glActiveTexture(GL_TEXTURE0 + unit);
+    }
 
-// GL_FRAMEBUFFER binds both the draw and the read framebuffer.
-void BindFramebuffer(GLenum target, GLuint fbo)
-{
-    const bool draw = target != GL_READ_FRAMEBUFFER && g_gl.Differs(S_DRAW_FBO, fbo);
-    const bool read = target != GL_DRAW_FRAMEBUFFER && g_gl.Differs(S_READ_FBO, fbo);
-    if (draw && read)
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    else if (draw)
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    else if (read)
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-}
+    void BindTexture(unsigned unit, GLuint handle)
+    {
+        if (sent.Differs(S_TEXTURE0 + unit, handle)) {
+            ActiveTexture(unit);
+            glBindTexture(GL_TEXTURE_2D, handle);
+        }
+    }
 
-void ColorMask(unsigned mask)
-{
-    if (g_gl.Differs(S_COLOR_MASK, mask))
-        glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
-                    mask & 8 ? GL_TRUE : GL_FALSE);
-}
+    void BindSampler(unsigned unit, GLuint sampler)
+    {
+        if (sent.Differs(S_SAMPLER0 + unit, sampler))
+            glBindSampler(unit, sampler);
+    }
 
-void DepthMask(bool on)
-{
-    if (g_gl.Differs(S_DEPTH_MASK, on ? 1u : 0u))
-        glDepthMask(on ? GL_TRUE : GL_FALSE);
-}
+    // GL_FRAMEBUFFER binds both the draw and the read framebuffer.
+    void BindFramebuffer(GLenum target, GLuint fbo)
+    {
+        const bool draw = target != GL_READ_FRAMEBUFFER && sent.Differs(S_DRAW_FBO, fbo);
+        const bool read = target != GL_DRAW_FRAMEBUFFER && sent.Differs(S_READ_FBO, fbo);
+        if (draw && read)
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        else if (draw)
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        else if (read)
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    }
 
-void StencilMask(unsigned mask)
-{
-    if (g_gl.Differs(S_STENCIL_MASK, mask))
-        glStencilMask(mask);
-}
+    void ColorMask(unsigned mask)
+    {
+        if (sent.Differs(S_COLOR_MASK, mask))
+            glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
+                        mask & 8 ? GL_TRUE : GL_FALSE);
+    }
 
-void ScissorBox(int x, int y, int w, int h)
-{
-    if (g_gl.Differs(S_SCISSOR, (uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h))
-        glScissor(x, y, w, h);
-}
+    void DepthMask(bool on)
+    {
+        if (sent.Differs(S_DEPTH_MASK, on ? 1u : 0u))
+            glDepthMask(on ? GL_TRUE : GL_FALSE);
+    }
 
-// GL unbinds a deleted texture from every unit. A framebuffer that is not bound keeps it
-// attached, and the name may come back for a new texture: the attachment is sent again.
-void TextureDeleted(GLuint handle)
-{
-    for (unsigned u = 0; u < 8; ++u)
-        if (g_gl.Holds(S_TEXTURE0 + u, handle))
-            g_gl.Assume(S_TEXTURE0 + u, 0);
-    g_gl.Forget(S_FBO_COLOR);
-}
+    void StencilMask(unsigned mask)
+    {
+        if (sent.Differs(S_STENCIL_MASK, mask))
+            glStencilMask(mask);
+    }
+
+    void ScissorBox(int x, int y, int w, int h)
+    {
+        if (sent.Differs(S_SCISSOR, (uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h))
+            glScissor(x, y, w, h);
+    }
+
+    // GL unbinds a deleted texture from every unit. A framebuffer that is not bound keeps it
+    // attached, and the name may come back for a new texture: the attachment is sent again.
+    void TextureDeleted(GLuint handle)
+    {
+        for (unsigned u = 0; u < 8; ++u)
+            if (sent.Holds(S_TEXTURE0 + u, handle))
+                sent.Assume(S_TEXTURE0 + u, 0);
+        sent.Forget(S_FBO_COLOR);
+    }
+};
 
 void UploadMatrix(GLint loc, const Matrix& m)
 {
@@ -175,14 +181,14 @@ GLuint LinkProgram(const char* vs, const char* fs, std::string* log)
 
 class GlTexture : public GfxTextureBase {
 public:
-    GlTexture(unsigned w, unsigned h, unsigned levels, unsigned usage, D3DFORMAT format, D3DPOOL pool)
-        : GfxTextureBase(w, h, levels, usage, format, pool)
+    GlTexture(GlShadow& gl, unsigned w, unsigned h, unsigned levels, unsigned usage, D3DFORMAT format, D3DPOOL pool)
+        : GfxTextureBase(w, h, levels, usage, format, pool), gl_(gl)
     {
         // Storage only: the loader's unlock of each level is its one upload, and GL keeps
         // the texels (a context is never lost), so no copy stays in memory.
         keepTexels = false;
         glGenTextures(1, &handle);
-        BindTexture(0, handle);
+        gl_.BindTexture(0, handle);
         for (unsigned i = 0; i < GetLevelCount(); ++i)
             glTexImage2D(GL_TEXTURE_2D, (GLint)i, GL_RGBA8, (GLsizei)Width(i), (GLsizei)Height(i), 0, GL_BGRA,
                          GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
@@ -195,24 +201,27 @@ protected:
         if (framebuffer)
             glDeleteFramebuffers(1, &framebuffer);
         glDeleteTextures(1, &handle);
-        TextureDeleted(handle);
+        gl_.TextureDeleted(handle);
     }
     void UploadLevel(unsigned level) override
     {
-        BindTexture(0, handle);
+        gl_.BindTexture(0, handle);
         glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)Width(level), (GLsizei)Height(level), GL_BGRA,
                         GL_UNSIGNED_INT_8_8_8_8_REV, Texels(level).data());
     }
     void DownloadLevel(unsigned level) override
     {
-        BindTexture(0, handle);
+        gl_.BindTexture(0, handle);
         glGetTexImage(GL_TEXTURE_2D, (GLint)level, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, Texels(level).data());
     }
+
+private:
+    GlShadow& gl_;
 };
 
 class GlDepthSurface : public GfxSurfaceBase {
 public:
-    GlDepthSurface(const D3DSURFACE_DESC& d) : GfxSurfaceBase(d, nullptr, 0)
+    GlDepthSurface(GlShadow& gl, const D3DSURFACE_DESC& d) : GfxSurfaceBase(d, nullptr, 0), gl_(gl)
     {
         glGenRenderbuffers(1, &handle);
         glBindRenderbuffer(GL_RENDERBUFFER, handle);
@@ -224,20 +233,23 @@ protected:
     ~GlDepthSurface() override
     {
         glDeleteRenderbuffers(1, &handle);
-        g_gl.Forget(S_FBO_DEPTH); // as a deleted texture's attachment
+        gl_.sent.Forget(S_FBO_DEPTH); // as a deleted texture's attachment
     }
+
+private:
+    GlShadow& gl_;
 };
 
 class GlProgram : public GfxProgram {
 public:
-    explicit GlProgram(GLuint id) : id_(id) {}
+    GlProgram(GlShadow& gl, GLuint id) : gl_(gl), id_(id) {}
     GLuint Id() const { return id_; }
     void SetFloats(const char* name, const float* v, unsigned count) override
     {
         const Uniform* u = Find(name);
         if (!u || !sent_.Differs(u->slot, v, sizeof(float) * (count < 4 ? count : 4)))
             return;
-        UseProgram(id_);
+        gl_.UseProgram(id_);
         switch (count) {
         case 1: glUniform1fv(u->loc, 1, v); break;
         case 2: glUniform2fv(u->loc, 1, v); break;
@@ -250,7 +262,7 @@ public:
         const Uniform* u = Find(name);
         if (!u || !sent_.Differs(u->slot, &m, sizeof m))
             return;
-        UseProgram(id_);
+        gl_.UseProgram(id_);
         UploadMatrix(u->loc, m);
     }
     void SetSampler(const char* name, unsigned unit, GfxTexture* texture) override
@@ -259,10 +271,10 @@ public:
         if (!u)
             return;
         if (sent_.Differs(u->slot, unit)) {
-            UseProgram(id_);
+            gl_.UseProgram(id_);
             glUniform1i(u->loc, (GLint)unit);
         }
-        BindTexture(unit, texture ? static_cast<GfxTextureBase*>(texture)->handle : 0);
+        gl_.BindTexture(unit, texture ? static_cast<GfxTextureBase*>(texture)->handle : 0);
         samplerUnits |= 1u << unit;
     }
     unsigned samplerUnits = 0; // units this program's textures use
@@ -270,9 +282,9 @@ public:
 protected:
     ~GlProgram() override
     {
-        if (g_gl.Holds(S_PROGRAM, id_)) {
+        if (gl_.sent.Holds(S_PROGRAM, id_)) {
             glUseProgram(0);
-            g_gl.Assume(S_PROGRAM, 0);
+            gl_.sent.Assume(S_PROGRAM, 0);
         }
         glDeleteProgram(id_);
     }
@@ -290,6 +302,7 @@ private:
             it = locs_.emplace(name, Uniform{glGetUniformLocation(id_, name), (unsigned)locs_.size()}).first;
         return it->second.loc >= 0 ? &it->second : nullptr;
     }
+    GlShadow& gl_;
     GLuint id_;
     std::map<std::string, Uniform, std::less<>> locs_;
     GfxSentStates sent_; // the values this program's uniforms hold
@@ -397,7 +410,6 @@ public:
         state_.depthStencil = autoDepth_;
         autoDepth_->AddRef();
 
-        g_gl.ForgetAll();
         // One vertex array, bound for the device's life, over the two stream buffers.
         glGenVertexArrays(1, &vao_);
         glBindVertexArray(vao_);
@@ -450,25 +462,25 @@ public:
     GfxResult Clear(unsigned count, const GfxRect* rects, unsigned flags, unsigned colour, float z, unsigned stencil) override
     {
         BindTarget();
-        ColorMask(0xF);
-        DepthMask(true);
-        StencilMask(0xFF);
-        Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, true);
+        gl_.ColorMask(0xF);
+        gl_.DepthMask(true);
+        gl_.StencilMask(0xFF);
+        gl_.Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, true);
         GLbitfield mask = 0;
         if (flags & D3DCLEAR_TARGET) {
             mask |= GL_COLOR_BUFFER_BIT;
-            if (g_gl.Differs(S_CLEAR_COLOR, colour))
+            if (gl_.sent.Differs(S_CLEAR_COLOR, colour))
                 glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
                              (colour & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f);
         }
         if (flags & D3DCLEAR_ZBUFFER) {
             mask |= GL_DEPTH_BUFFER_BIT;
-            if (g_gl.Differs(S_CLEAR_DEPTH, GfxFloatBits(z)))
+            if (gl_.sent.Differs(S_CLEAR_DEPTH, GfxFloatBits(z)))
                 glClearDepth(z);
         }
         if (flags & D3DCLEAR_STENCIL) {
             mask |= GL_STENCIL_BUFFER_BIT;
-            if (g_gl.Differs(S_CLEAR_STENCIL, stencil))
+            if (gl_.sent.Differs(S_CLEAR_STENCIL, stencil))
                 glClearStencil((GLint)stencil);
         }
         const D3DVIEWPORT9& vp = state_.viewport;
@@ -548,7 +560,7 @@ public:
             return D3DERR_INVALIDCALL;
         if (usage & D3DUSAGE_RENDERTARGET)
             levels = 1;
-        *texture = new GlTexture(w, h, levels, usage, format, pool);
+        *texture = new GlTexture(gl_, w, h, levels, usage, format, pool);
         return D3D_OK;
     }
 
@@ -562,7 +574,7 @@ public:
         d.Usage = D3DUSAGE_DEPTHSTENCIL;
         d.Width = w;
         d.Height = h;
-        *surface = new GlDepthSurface(d);
+        *surface = new GlDepthSurface(gl_, d);
         return D3D_OK;
     }
 
@@ -579,7 +591,7 @@ public:
                 std::snprintf(errors, errorsSize, "%s", log.c_str());
             return E_FAIL;
         }
-        *program = new GlProgram(id);
+        *program = new GlProgram(gl_, id);
         return D3D_OK;
     }
 
@@ -603,7 +615,6 @@ protected:
         glDeleteVertexArrays(1, &vao_);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
-        g_gl.ForgetAll();
     }
 
     GfxResult OnReset(D3DPRESENT_PARAMETERS* params) override
@@ -648,19 +659,19 @@ private:
         glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)backW_, (GLsizei)backH_);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, backDepth_);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             std::fprintf(stderr, "gfx: back buffer %ux%u incomplete\n", backW_, backH_);
         // A new back buffer starts black, as a new window does.
-        Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, false);
-        ColorMask(0xF);
-        DepthMask(true);
-        StencilMask(0xFF);
-        if (g_gl.Differs(S_CLEAR_COLOR, 0xFF000000u))
+        gl_.Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, false);
+        gl_.ColorMask(0xF);
+        gl_.DepthMask(true);
+        gl_.StencilMask(0xFF);
+        if (gl_.sent.Differs(S_CLEAR_COLOR, 0xFF000000u))
             glClearColor(0, 0, 0, 1);
-        if (g_gl.Differs(S_CLEAR_DEPTH, GfxFloatBits(1.0f)))
+        if (gl_.sent.Differs(S_CLEAR_DEPTH, GfxFloatBits(1.0f)))
             glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
@@ -674,10 +685,10 @@ private:
             dw = (int)backW_;
             dh = (int)backH_;
         }
-        BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-        BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, false);
-        ColorMask(0xF);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, false);
+        gl_.ColorMask(0xF);
         const bool same = dw == (int)backW_ && dh == (int)backH_;
         glBlitFramebuffer(0, 0, (GLint)backW_, (GLint)backH_, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
                           same ? GL_NEAREST : GL_LINEAR);
@@ -744,17 +755,17 @@ private:
     {
         auto* rt = static_cast<GfxSurfaceBase*>(state_.renderTarget);
         if (rt->isBackBuffer) {
-            BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
             return;
         }
         GfxTextureBase* tex = static_cast<GfxTextureBase*>(rt->OwnerTexture());
         auto* ds = static_cast<GfxSurfaceBase*>(state_.depthStencil);
         GLuint depth = ds && ds != autoDepth_ ? ds->handle : 0;
-        BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        if (g_gl.Differs(S_FBO_COLOR, tex->handle, rt->Level()))
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        if (gl_.sent.Differs(S_FBO_COLOR, tex->handle, rt->Level()))
             glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->handle,
                                    (GLint)rt->Level());
-        if (g_gl.Differs(S_FBO_DEPTH, depth))
+        if (gl_.sent.Differs(S_FBO_DEPTH, depth))
             glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     }
 
@@ -763,7 +774,7 @@ private:
         unsigned tw, th;
         bool flipped;
         TargetInfo(&tw, &th, &flipped);
-        ScissorBox(x, flipped ? y : (int)th - (y + h), w, h);
+        gl_.ScissorBox(x, flipped ? y : (int)th - (y + h), w, h);
     }
 
     void Viewport(bool rhw)
@@ -784,11 +795,11 @@ private:
             zf = vp.maxZ;
         }
         // Pre-transformed vertices address the whole target; the viewport only clips.
-        if (g_gl.Differs(S_VIEWPORT, (uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h))
+        if (gl_.sent.Differs(S_VIEWPORT, (uint32_t)x, (uint32_t)y, (uint32_t)w, (uint32_t)h))
             glViewport(x, y, w, h);
-        if (g_gl.Differs(S_DEPTH_RANGE, GfxFloatBits(zn), GfxFloatBits(zf)))
+        if (gl_.sent.Differs(S_DEPTH_RANGE, GfxFloatBits(zn), GfxFloatBits(zf)))
             glDepthRange(zn, zf);
-        Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, rhw);
+        gl_.Cap(S_SCISSOR_TEST, GL_SCISSOR_TEST, rhw);
         if (rhw)
             Scissor((int)vp.x, (int)vp.y, (int)vp.width, (int)vp.height);
     }
@@ -796,55 +807,55 @@ private:
     void ApplyRenderStates(bool flipped)
     {
         const unsigned* rs = state_.rs;
-        Cap(S_DEPTH_TEST, GL_DEPTH_TEST, rs[D3DRS_ZENABLE] != 0);
-        if (g_gl.Differs(S_DEPTH_FUNC, CompareFunc(rs[D3DRS_ZFUNC])))
+        gl_.Cap(S_DEPTH_TEST, GL_DEPTH_TEST, rs[D3DRS_ZENABLE] != 0);
+        if (gl_.sent.Differs(S_DEPTH_FUNC, CompareFunc(rs[D3DRS_ZFUNC])))
             glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
-        DepthMask(rs[D3DRS_ZWRITEENABLE] != 0);
-        Cap(S_BLEND, GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
+        gl_.DepthMask(rs[D3DRS_ZWRITEENABLE] != 0);
+        gl_.Cap(S_BLEND, GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
         if (rs[D3DRS_ALPHABLENDENABLE]) {
             const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
             const GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
             const GLenum srcA = separate ? BlendFactor(rs[D3DRS_SRCBLENDALPHA]) : src;
             const GLenum dstA = separate ? BlendFactor(rs[D3DRS_DESTBLENDALPHA]) : dst;
             const GLenum op = BlendOp(rs[D3DRS_BLENDOP]), opA = separate ? BlendOp(rs[D3DRS_BLENDOPALPHA]) : op;
-            if (g_gl.Differs(S_BLEND_FUNC, src, dst, srcA, dstA))
+            if (gl_.sent.Differs(S_BLEND_FUNC, src, dst, srcA, dstA))
                 glBlendFuncSeparate(src, dst, srcA, dstA);
-            if (g_gl.Differs(S_BLEND_EQ, op, opA))
+            if (gl_.sent.Differs(S_BLEND_EQ, op, opA))
                 glBlendEquationSeparate(op, opA);
         }
         unsigned cull = rs[D3DRS_CULLMODE];
         const bool culling = cull == D3DCULL_CW || cull == D3DCULL_CCW;
-        Cap(S_CULL, GL_CULL_FACE, culling);
+        gl_.Cap(S_CULL, GL_CULL_FACE, culling);
         if (culling) {
-            if (g_gl.Differs(S_CULL_FACE, GL_BACK))
+            if (gl_.sent.Differs(S_CULL_FACE, GL_BACK))
                 glCullFace(GL_BACK);
             // The image of a texture target is upside down, which turns the winding round.
             bool cullCw = (cull == D3DCULL_CW) != flipped;
-            if (g_gl.Differs(S_FRONT_FACE, cullCw ? GL_CCW : GL_CW))
+            if (gl_.sent.Differs(S_FRONT_FACE, cullCw ? GL_CCW : GL_CW))
                 glFrontFace(cullCw ? GL_CCW : GL_CW);
         }
         unsigned fill = rs[D3DRS_FILLMODE];
         const GLenum mode = fill == D3DFILL_WIREFRAME ? GL_LINE : fill == D3DFILL_POINT ? GL_POINT : GL_FILL;
-        if (g_gl.Differs(S_POLYGON, mode))
+        if (gl_.sent.Differs(S_POLYGON, mode))
             glPolygonMode(GL_FRONT_AND_BACK, mode);
-        ColorMask(rs[D3DRS_COLORWRITEENABLE] & 0xF);
-        Cap(S_STENCIL_TEST, GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0);
+        gl_.ColorMask(rs[D3DRS_COLORWRITEENABLE] & 0xF);
+        gl_.Cap(S_STENCIL_TEST, GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0);
         if (rs[D3DRS_STENCILENABLE]) {
             const GLenum func = CompareFunc(rs[D3DRS_STENCILFUNC]);
-            if (g_gl.Differs(S_STENCIL_FUNC, func, rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK]))
+            if (gl_.sent.Differs(S_STENCIL_FUNC, func, rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK]))
                 glStencilFunc(func, (GLint)rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK]);
             const GLenum fail = StencilOp(rs[D3DRS_STENCILFAIL]), zfail = StencilOp(rs[D3DRS_STENCILZFAIL]),
                          pass = StencilOp(rs[D3DRS_STENCILPASS]);
-            if (g_gl.Differs(S_STENCIL_OP, fail, zfail, pass))
+            if (gl_.sent.Differs(S_STENCIL_OP, fail, zfail, pass))
                 glStencilOp(fail, zfail, pass);
-            StencilMask(rs[D3DRS_STENCILWRITEMASK]);
+            gl_.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
         }
     }
 
     void ApplySampler(unsigned s)
     {
         const unsigned* p = state_.samp[s];
-        if (!g_gl.Differs(S_SAMPLER_STATE0 + s, p, sizeof(unsigned) * GFX_SAMP_COUNT))
+        if (!gl_.sent.Differs(S_SAMPLER_STATE0 + s, p, sizeof(unsigned) * GFX_SAMP_COUNT))
             return;
         GLuint smp = samplers_[s];
         unsigned minf = p[D3DSAMP_MINFILTER], mip = p[D3DSAMP_MIPFILTER];
@@ -1056,7 +1067,7 @@ private:
         LOC(tex[2], "u_Tex2");
         LOC(tex[3], "u_Tex3");
 #undef LOC
-        UseProgram(id);
+        gl_.UseProgram(id);
         for (unsigned s = 0; s < FF_MAX_STAGES; ++s)
             if (p.tex[s] >= 0)
                 glUniform1i(p.tex[s], (GLint)s);
@@ -1098,7 +1109,7 @@ private:
 
     void SetFFUniforms(FFProgram* p, unsigned tw, unsigned th, bool flipped)
     {
-        UseProgram(p->id);
+        gl_.UseProgram(p->id);
         Matrix4(p, U_WORLD, p->world, state_.world);
         Matrix4(p, U_VIEW, p->view, state_.view);
         Matrix4(p, U_PROJ, p->proj, state_.projection);
@@ -1179,14 +1190,14 @@ private:
         Viewport(info.rhw);
         if (state_.program) {
             auto* prog = static_cast<GlProgram*>(state_.program);
-            UseProgram(prog->Id());
+            gl_.UseProgram(prog->Id());
             float flip = flipped ? -1.0f : 1.0f;
             prog->SetFloats("fx_FlipY", &flip, 1);
             const D3DVIEWPORT9& vp = state_.viewport;
             float off[2] = {vp.width ? 1.0f / vp.width : 0.0f, vp.height ? (flipped ? 1.0f : -1.0f) / vp.height : 0.0f};
             prog->SetFloats("fx_PixelOffset", off, 2);
             for (unsigned u = 0; u < 8; ++u)
-                BindSampler(u, prog->samplerUnits & (1u << u) ? effectSampler_ : 0);
+                gl_.BindSampler(u, prog->samplerUnits & (1u << u) ? effectSampler_ : 0);
             return true;
         }
         bool hasTex[FF_MAX_STAGES];
@@ -1198,9 +1209,9 @@ private:
             return false;
         SetFFUniforms(p, tw, th, flipped);
         for (unsigned s = 0; s < key.stageCount; ++s) {
-            BindTexture(s, state_.textures[s] ? static_cast<GfxTextureBase*>(state_.textures[s])->handle : 0);
+            gl_.BindTexture(s, state_.textures[s] ? static_cast<GfxTextureBase*>(state_.textures[s])->handle : 0);
             ApplySampler(s);
-            BindSampler(s, samplers_[s]);
+            gl_.BindSampler(s, samplers_[s]);
         }
         return true;
     }
@@ -1210,7 +1221,7 @@ private:
         // The picture this Present shows, at the back buffer's size.
         const unsigned w = backW_, h = backH_;
         std::vector<uint32_t> px((size_t)w * h), flipped((size_t)w * h);
-        BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glReadPixels(0, 0, (GLsizei)w, (GLsizei)h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
         for (unsigned y = 0; y < h; ++y)
@@ -1226,6 +1237,9 @@ private:
 
     SDL_Window* window_;
     SDL_GLContext context_;
+    // What this context holds; the textures, surfaces and programs made here keep a reference,
+    // and the renderer releases them all before the device.
+    GlShadow gl_;
     GfxSurface* backBuffer_ = nullptr;
     GfxSurface* autoDepth_ = nullptr;
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0, fbo_ = 0;
