@@ -14,6 +14,7 @@
 #include "menus/start_logo.h"
 #include "menus/station_menu.h"
 #include "net/network.h"
+#include "platform/crt/rand.h"
 #include "platform/win/message_box.h"
 #include "render/d3d_render.h"
 #include "render/light.h"
@@ -80,6 +81,7 @@ void ResetForStart(bool restart)
         world[0] = world[1] = -1;
     g_CommMode = 0;
     g_PointerShown = g_PointerEnabled = g_WalkMarkerEnabled = g_PlanetClicksEnabled = 1;
+    GameLocalSrand(0);
 }
 
 bool StartUp(bool restart)

@@ -91,6 +91,7 @@ void CWorld::Release()
 void CWorld::ResetForLocation()
 {
     GameSrand(0);
+    GameLocalSrand(0);
     ForgetPlayerAttacker();
     g_GameClock.Reset();
     RenewInterfaceStamps();
