@@ -3,13 +3,11 @@
 // device and on the null device, and reports per frame the draws, the GL calls and the main
 // thread's CPU time. The GL side needs a display (run it under Xvfb, e.g.
 // xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/korvane_bench --benchmark_filter=Device);
-// the picture is the display's size. Without a display the GL side is skipped. Each run plays
-// in a child process, so every side starts from a fresh game.
+// the picture is the display's size. Without a display the GL side is skipped. Each run is a
+// WinMain of its own in this process; a start finds what the first one found.
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,37 +103,13 @@ void RunFrames(benchmark::State& state, bool gl, const char* location)
         g_NullGfxConfig.desktop.Height = 1080;
         g_NullGfxConfig.modes = {g_NullGfxConfig.desktop};
     }
-    // Each run in a process of its own: a second WinMain in one process starts from what the
-    // first left behind and plays another frame (fewer ships in view), so the two sides would
-    // not draw the same picture.
     int status = -1;
     for (auto _ : state) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            break;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipeFds[0]);
-            TestSwitchesReset();
-            g_first = g_last = Sample();
-            SetTestFrameHook(Watch);
-            const int code = WinMain();
-            const Sample both[2] = {g_first, g_last};
-            const bool sent = write(pipeFds[1], both, sizeof both) == (ssize_t)sizeof both;
-            _exit(code == 0 && sent ? 0 : 1);
-        }
-        close(pipeFds[1]);
-        Sample both[2];
-        const bool got = child > 0 && read(pipeFds[0], both, sizeof both) == (ssize_t)sizeof both;
-        close(pipeFds[0]);
-        int wstatus = 0;
-        if (child > 0)
-            waitpid(child, &wstatus, 0);
-        status = got && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        if (got) {
-            g_first = both[0];
-            g_last = both[1];
-        }
+        TestSwitchesReset();
+        g_first = g_last = Sample();
+        SetTestFrameHook(Watch);
+        status = WinMain();
+        SetTestFrameHook(nullptr);
     }
     unsetenv("KORVANE_LOCATION");
     unsetenv("KORVANE_FRAMES");

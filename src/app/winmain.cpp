@@ -4,18 +4,24 @@
 #include "audio/audio_manager.h"
 #include "files/file_manager.h"
 #include "files/language.h"
+#include "flight_ui/comm_window.h"
 #include "flight_ui/cursor.h"
 #include "flight_ui/game_interface.h"
 #include "locations/location_director.h"
+#include "locations/pilot_profile.h"
 #include "menus/game_menu.h"
+#include "menus/pilots_page.h"
 #include "menus/start_logo.h"
 #include "menus/station_menu.h"
 #include "net/network.h"
+#include "platform/crt/rand.h"
 #include "platform/win/message_box.h"
 #include "render/d3d_render.h"
+#include "render/light.h"
 #include "render/mesh_container.h"
 #include "world/game_clock.h"
 #include "world/object_list.h"
+#include "world/space/unit_space.h"
 #include "world/world.h"
 #include <cmath>
 
@@ -37,8 +43,50 @@ const char* Title()
 }
 } // namespace
 
+// Everything a run leaves behind that a start must find as the first start found it, so that a
+// second WinMain in one process, and the restart in a new video mode, play as the first run.
+// What the start-up steps set themselves (settings, menu pages, the director, the interface)
+// is theirs; what follows the window (its focus, the log) stays, and a restart keeps the pilot
+// chosen in the menu, which opens on the main page then. Per location: CWorld::ResetForLocation.
+void ResetForStart(bool restart)
+{
+    if (!restart) {
+        g_PilotSlot = -1;
+        g_PlayerName[0] = 0;
+    }
+
+    // The renderer's counters too: the cockpit panels redraw by its frame count.
+    g_D3DRender.Reset();
+    g_ScreenScaleX = g_ScreenScaleY = 1.0f;
+
+    // Nothing held or typed.
+    g_MouseX = g_MouseY = g_MouseWheelDelta = 0.0f;
+    g_MouseLeftDown = g_MouseRightDown = 0;
+    for (int* key : {&g_KeyEnter, &g_KeyShift, &g_KeyCtrl, &g_KeySpace, &g_KeyPageUp, &g_KeyPageDown, &g_KeyHome,
+                     &g_KeyEnd, &g_KeyInsert, &g_KeyDelete, &g_KeyAdd, &g_KeySubtract, &g_KeyLeft, &g_KeyRight,
+                     &g_KeyUp, &g_KeyDown, &g_KeyA, &g_KeyD, &g_KeyS, &g_KeyW, &g_KeyEsc, &g_KeyXToggle, &g_DebugView})
+        *key = 0;
+    g_TextInputState = TEXT_INPUT_OFF;
+    g_TextInputChar = 0;
+    g_MouseYawInput = g_MousePitchInput = 0.0f;
+    g_YawRate = g_PitchRate = g_RollRate = 0.0f;
+
+    // No mission, no world: the last run's units are gone.
+    g_GameMode = -1;
+    g_MissionResult = -1;
+    g_PlayerObject = g_HeroStation = nullptr;
+    g_PendingLocationKind = -1;
+    g_ViewDistance = 4000.0f;
+    for (auto& world : g_SelectedLights)
+        world[0] = world[1] = -1;
+    g_CommMode = 0;
+    g_PointerShown = g_PointerEnabled = g_WalkMarkerEnabled = g_PlanetClicksEnabled = 1;
+    GameLocalSrand(0);
+}
+
 bool StartUp(bool restart)
 {
+    ResetForStart(restart);
     LoadSettings();
     if (CountProgramStarts() == 0)
         ResetSettingsToDefaults();

@@ -32,8 +32,9 @@ extern char g_TextInputChar;
 int WinMain();
 
 // The parts of WinMain, for the frame's own tests.
-// Start-up steps 1 to 9; false when the program must end.
+// Start-up steps 1 to 9, after ResetForStart; false when the program must end.
 bool StartUp(bool restart);
+void ResetForStart(bool restart);
 void RunLocationLoop();
 void HandleFrameEsc();
 void RunFrameLoop();

@@ -295,7 +295,7 @@ void CDialogBox::Draw()
     const float l = float(left), r = float(right), b = float(bottom);
 
     // The box flickers: its shade is drawn anew every frame.
-    const int a = int(float(rand() % 50) / 5.0f - 5.0f);
+    const int a = int(float(GameLocalRand() % 50) / 5.0f - 5.0f);
     DrawScreenQuad(WithAlpha(0x32, a + 100), unsigned((a - 6) & 0xFF) << 24, l, top0, r, b, WithAlpha(0x32, a + 100),
                    unsigned((a - 6) & 0xFF) << 24, nullptr);
     const unsigned frame = WithAlpha(0xC8C8FF, (2 * a - 16) & 0xFF);
@@ -303,8 +303,8 @@ void CDialogBox::Draw()
     DrawScreenLine(frame, 0x00C8C8FFu, r, b, r, top0);
     DrawScreenLineColour(frame, l, b, r, b);
     for (int i = 0; i < 10; ++i) {
-        const float x = l + float(rand() % (right - left));
-        const int k = 50 - int(50.0f - float(rand() % 100) / 2.0f);
+        const float x = l + float(GameLocalRand() % (right - left));
+        const int k = 50 - int(50.0f - float(GameLocalRand() % 100) / 2.0f);
         DrawScreenLine(WithAlpha(0xC8C8FF, k), 0x00C8C8FFu, x, b, x, top0);
     }
 

@@ -147,7 +147,7 @@ struct LocSpaceHeader {
     int lightCount;
 };
 
-// A ship group path with "#k" picks model "0" + (1 + rand() % k): the '#' and the digit are
+// A ship group path with "#k" picks model "0" + (1 + GameRand() % k): the '#' and the digit are
 // replaced in place. Returns 1 when a pick was made, 0 without '#', -1 for a '#' that is not
 // followed by a digit 1..9 (the caller refuses the group).
 int PickGroupModel(char* path, int randomValue);

@@ -38,7 +38,7 @@ constexpr int AI_DELIVERED = 100;
 const char kTransportPilot[] = "Human/Mercenaries/Transport";
 const char kFighterPilot[] = "Human/Mercenaries/Fighter";
 
-// rand() mod n, with n from anywhere: never a division by zero.
+// GameRand() mod n, with n from anywhere: never a division by zero.
 int RandomBelow(int n)
 {
     return n > 0 ? GameRand() % n : 0;

@@ -156,7 +156,7 @@ void CMenuButton::Draw(float drawScale)
         text = Argb(255, ((textColour >> 16) + bonus) % 256, (((textColour >> 8) & 255) + bonus) % 256, textColour & 255);
     const unsigned glow = Argb(0, ((glowColour >> 16) + bonus) % 256, (((glowColour >> 8) & 255) + bonus) % 256,
                                glowColour & 255);
-    DrawMenuText(font, left, top, caption, text, glow, s);
+    font->DrawTextSparkle(left, top, caption, text, glow, kMenuSparkleSpread, s);
 }
 
 // ---- CPlayerNameButton -------------------------------------------------------
@@ -254,7 +254,7 @@ void CMainMenuButton::Draw(int active)
         else if (!enabled)
             text = Argb(255, 0, 50, 100);
         if (font)
-            DrawMenuText(font, left, top, caption, text, Argb(0, 50, 150, 250), 1.0f);
+            font->DrawTextSparkle(left, top, caption, text, Argb(0, 50, 150, 250), kMenuSparkleSpread, 1.0f);
     } else {
         ring(&idleRing, pressed, 0);
     }

@@ -171,10 +171,10 @@ void CGameMenu::DrawResults()
     DrawScreenQuadColour(MenuColour(box, 0x960032), 640.0f, 140.0f, 740.0f, 455.0f, nullptr);
     DrawScreenQuadColour(MenuColour(box, 0), 50.0f, 135.0f, 750.0f, 170.0f, nullptr);
     const unsigned header = MenuColour(A, 0xFAC864);
-    DrawMenuText(font, 70.0f, 145.0f, "Пилот:", header, 0xFAC864, 1.0f);
-    DrawMenuText(font, 240.0f, 145.0f, "Доставил руды:", header, 0xFAC864, 1.0f);
-    DrawMenuText(font, 430.0f, 145.0f, "Уничтожил врагов:", header, 0xFAC864, 1.0f);
-    DrawMenuText(font, 650.0f, 145.0f, "Рейтинг:", header, 0xFAC864, 1.0f);
+    font->DrawTextSparkle(70.0f, 145.0f, "Пилот:", header, 0xFAC864, kMenuSparkleSpread, 1.0f);
+    font->DrawTextSparkle(240.0f, 145.0f, "Доставил руды:", header, 0xFAC864, kMenuSparkleSpread, 1.0f);
+    font->DrawTextSparkle(430.0f, 145.0f, "Уничтожил врагов:", header, 0xFAC864, kMenuSparkleSpread, 1.0f);
+    font->DrawTextSparkle(650.0f, 145.0f, "Рейтинг:", header, 0xFAC864, kMenuSparkleSpread, 1.0f);
     for (int i = 0; i < 16; ++i) {
         const float y = 190.0f + 17.0f * float(i);
         DrawScreenQuadGradient(MenuColour(A, 0xC8C800), MenuColour(0, 0xC8C800), 70.0f, y, 400.0f, y + 1.0f);
@@ -188,20 +188,21 @@ void CGameMenu::DrawResults()
         const CPilotStatistics& s = g_MissionResults[j].statistics;
         const float y = 175.0f + 17.0f * float(j);
         const unsigned blue = MenuColour(A, 0x6464FA), red = MenuColour(A, 0xFA6464);
-        DrawMenuText(small, 70.0f, y, g_ResultNames[j], blue, 0x6464FA, 0.8f);
+        small->DrawTextSparkle(70.0f, y, g_ResultNames[j], blue, 0x6464FA, kMenuSparkleSpread, 0.8f);
         std::snprintf(text, sizeof(text), "%.1fkg (%.1fkg)", s.missionOreDelivered, s.oreDelivered);
-        DrawMenuText(small, 240.0f, y, text, blue, 0x6464FA, 0.8f);
+        small->DrawTextSparkle(240.0f, y, text, blue, 0x6464FA, kMenuSparkleSpread, 0.8f);
         std::snprintf(text, sizeof(text), "%d (%d)", s.missionKills, s.kills);
-        DrawMenuText(small, 430.0f, y, text, blue, 0x6464FA, 0.8f);
+        small->DrawTextSparkle(430.0f, y, text, blue, 0x6464FA, kMenuSparkleSpread, 0.8f);
         std::snprintf(text, sizeof(text), "%d", int(s.oreDelivered + s.killScore));
-        DrawMenuText(small, 650.0f, y, text, red, 0xFA6464, 0.8f);
+        small->DrawTextSparkle(650.0f, y, text, red, 0xFA6464, kMenuSparkleSpread, 0.8f);
         total += s.oreDelivered + s.killScore;
     }
     DrawScreenQuadColour(MenuColour(box, 0), 50.0f, 460.0f, 550.0f, 490.0f, nullptr);
     DrawScreenQuadColour(MenuColour(box, 0), 560.0f, 460.0f, 750.0f, 490.0f, nullptr);
     const char* label = "Ваш общий рейтинг:";
-    DrawMenuText(font, 70.0f, 465.0f, label, MenuColour(A, 0xC8C8FA), 0xC8C8FA, 1.0f);
+    font->DrawTextSparkle(70.0f, 465.0f, label, MenuColour(A, 0xC8C8FA), 0xC8C8FA, kMenuSparkleSpread, 1.0f);
     std::snprintf(text, sizeof(text), "%d", int(total));
-    DrawMenuText(font, 90.0f + font->GetTextWidth(1.0f, label), 465.0f, text, MenuColour(A, 0xFA6464), 0xFA6464, 1.0f);
+    font->DrawTextSparkle(90.0f + font->GetTextWidth(1.0f, label), 465.0f, text, MenuColour(A, 0xFA6464), 0xFA6464,
+                          kMenuSparkleSpread, 1.0f);
     g_ResultsContinueButton.Draw(1.0f);
 }

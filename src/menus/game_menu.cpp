@@ -54,7 +54,6 @@ CMenuButton g_MenuBackButton;
 namespace {
 
 constexpr unsigned kPanelFill = 0x320064;      // (50, 0, 100)
-constexpr int kSparkleSpread = 4;              // units a letter's glow grows by at random
 constexpr unsigned kButtonBlue = 0x9696FA;     // (150, 150, 250)
 
 struct MainButtonSpec {
@@ -431,38 +430,13 @@ void DrawMainLayer()
 
 } // namespace
 
-void DrawMenuText(CFont* font, float x, float y, const char* text, unsigned textColour, unsigned glowColour,
-                  float scale)
-{
-    if (!font || !text)
-        return;
-    // A glow disc behind every letter (alpha 100 at its centre, clear at its rim), each of
-    // its own random size every frame: the caption sparkles. Then the caption over them.
-    const char* t = TranslateText(text);
-    const float h = font->GetTextHeight(scale);
-    const unsigned centre = MenuColour(100, glowColour), rim = MenuColour(0, glowColour);
-    static std::vector<ScreenDisc16> discs;
-    discs.clear();
-    float pen = x;
-    for (const char* p = t; *p; ++p) {
-        const int gi = font->FindChar((unsigned char)*p);
-        if (gi < 0)
-            continue;
-        const float w = font->glyphs[gi].width * scale;
-        const float radius = h * 0.5f + float(GameRand() % (kSparkleSpread + 1));
-        discs.push_back({centre, rim, pen + w * 0.5f, y + h * 0.5f, radius});
-        pen += w + font->spacing * scale;
-    }
-    DrawScreenDiscs16(discs.data(), discs.size());
-    font->DrawText(x, y, text, textColour, textColour, scale);
-}
-
 void DrawMenuTextCentred(CFont* font, float x, float y, const char* text, unsigned textColour, unsigned glowColour,
                          float scale)
 {
     if (!font || !text)
         return;
-    DrawMenuText(font, x - font->GetTextWidth(scale, text) * 0.5f, y, text, textColour, glowColour, scale);
+    font->DrawTextSparkle(x - font->GetTextWidth(scale, text) * 0.5f, y, text, textColour, glowColour, kMenuSparkleSpread,
+                          scale);
 }
 
 std::uint32_t CGameMenu::Now()

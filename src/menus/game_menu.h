@@ -86,10 +86,9 @@ inline unsigned MenuColour(unsigned alpha, unsigned rgb)
 {
     return (alpha & 255u) << 24 | (rgb & 0xFFFFFFu);
 }
-// A caption with a glow disc behind every letter (glow alpha 100 at the centre).
-void DrawMenuText(CFont* font, float x, float y, const char* text, unsigned textColour, unsigned glowColour,
-                  float scale);
-// Centred on x.
+// Units a menu caption's glow discs grow by at random (CFont::DrawTextSparkle).
+constexpr int kMenuSparkleSpread = 4;
+// A sparkling caption (CFont::DrawTextSparkle) centred on x.
 void DrawMenuTextCentred(CFont* font, float x, float y, const char* text, unsigned textColour, unsigned glowColour,
                          float scale);
 

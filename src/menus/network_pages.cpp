@@ -272,7 +272,7 @@ void DrawHeading(float y, const char* text)
 
 void DrawLabel(float x, float y, const char* text, unsigned colour, float scale)
 {
-    DrawMenuText(&g_MenuFont, x, y, text, MenuColour(255, colour), kGlow, scale);
+    g_MenuFont.DrawTextSparkle(x, y, text, MenuColour(255, colour), kGlow, kMenuSparkleSpread, scale);
 }
 
 // Four numbered rows of the lobby and the server list.

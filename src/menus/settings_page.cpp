@@ -211,7 +211,7 @@ void DrawVideo()
     Centred(g_MenuFont, "Видео", 200.0f, 1.0f, kLabel);
     DrawScreenQuadColour(kDarkBox, 290.0f, 240.0f, 710.0f, 390.0f, nullptr);
     DrawScreenQuadColour(kDarkBox, 290.0f, 400.0f, 710.0f, 470.0f, nullptr);
-    DrawMenuText(&g_MenuFont, 330.0f, 305.0f, "Разрешение:", kLabel, kLabel, 1.0f);
+    g_MenuFont.DrawTextSparkle(330.0f, 305.0f, "Разрешение:", kLabel, kLabel, kMenuSparkleSpread, 1.0f);
     Centred(g_MenuFont, "Детализация:", 410.0f, 1.0f, kLabel);
     DrawScreenQuadColour(kDarkBox, 540.0f, 245.0f, 680.0f, 385.0f, nullptr);
 
@@ -266,8 +266,10 @@ void DrawControls()
     }
     DrawScreenQuadColour(kDarkBox, 280.0f, 470.0f, 620.0f, 510.0f, nullptr);
     // Both labels a little smaller than their buttons so that the longer one ends before "<<".
-    DrawMenuText(&g_MenuSmallFont, 285.0f, 472.0f, "Чувствительность мыши:", kLabel, kLabel, kMouseLabelScale);
-    DrawMenuText(&g_MenuSmallFont, 285.0f, 491.0f, "Инверсия мыши:", kLabel, kLabel, kMouseLabelScale);
+    g_MenuSmallFont.DrawTextSparkle(285.0f, 472.0f, "Чувствительность мыши:", kLabel, kLabel, kMenuSparkleSpread,
+                                    kMouseLabelScale);
+    g_MenuSmallFont.DrawTextSparkle(285.0f, 491.0f, "Инверсия мыши:", kLabel, kLabel, kMenuSparkleSpread,
+                                    kMouseLabelScale);
     DrawBar(480.0f, 472.0f, 590.0f, 488.0f, g_Settings.sensitivityMouse / 10, 483.0f, 10.5f, 7.0f, 474.0f, 485.0f,
             12);
     for (auto& b : g_SensitivityButtons)

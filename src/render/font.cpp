@@ -249,27 +249,29 @@ void CFont::DrawTextUniform(float x, float y, const char* text, unsigned colour,
     DrawText(x, y, text, colour, colour, scale);
 }
 
-void CFont::DrawTextSparkle(float x, float y, const char* text, unsigned colour, int randomSpread, float scale)
+void CFont::DrawTextSparkle(float x, float y, const char* text, unsigned textColour, unsigned glowColour,
+                            int randomSpread, float scale)
 {
     if (!text) return;
     const char* t = TranslateText(text);
-    size_t len = DrawnLength(t);
-    const unsigned centre = (colour & 0x00FFFFFFu) | (100u << 24);
+    const size_t len = DrawnLength(t);
+    const float h = GetTextHeight(scale);
+    const unsigned centre = (glowColour & 0x00FFFFFFu) | (100u << 24), rim = glowColour & 0x00FFFFFFu;
     static std::vector<ScreenDisc16> discs;
     discs.clear();
     float pen = x;
     for (size_t i = 0; i < len; ++i) {
-        int gi = FindChar((unsigned char)t[i]);
+        const int gi = FindChar((unsigned char)t[i]);
         if (gi < 0) continue;
-        const FontGlyph& g = glyphs[gi];
-        float radius = lineHeight * scale * 0.5f;
-        if (randomSpread > 0) radius += (float)(GameRand() % (randomSpread + 1));
-        discs.push_back({centre, colour, pen + g.width * scale / 2.0f, y + lineHeight * scale / 2.0f, radius});
-        pen += (g.width + spacing) * scale;
+        const float w = glyphs[gi].width * scale;
+        float radius = h * 0.5f;
+        if (randomSpread > 0) radius += float(GameRand() % (randomSpread + 1));
+        discs.push_back({centre, rim, pen + w * 0.5f, y + h * 0.5f, radius});
+        pen += w + spacing * scale;
     }
     DrawScreenDiscs16(discs.data(), discs.size());
     // The text itself goes through DrawText, which translates again; pass the original.
-    DrawText(x, y, text, colour, colour, scale);
+    DrawText(x, y, text, textColour, textColour, scale);
 }
 
 void CFont::ReleaseTexture()

@@ -41,7 +41,10 @@ public:
 
     float DrawText(float x, float y, const char* text, unsigned topColour, unsigned bottomColour, float scale);
     void DrawTextUniform(float x, float y, const char* text, unsigned colour, float scale);
-    void DrawTextSparkle(float x, float y, const char* text, unsigned colour, int randomSpread, float scale);
+    // A glow disc behind every letter, the glow colour at alpha 100 in its centre and clear at
+    // its rim, half the line high plus 0..randomSpread units drawn anew each time; then the text.
+    void DrawTextSparkle(float x, float y, const char* text, unsigned textColour, unsigned glowColour, int randomSpread,
+                         float scale);
 
     float GetTextWidth(float scale, const char* text) const;
     float GetTextHeight(float scale) const;

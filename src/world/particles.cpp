@@ -228,6 +228,7 @@ void CParticleSet::Release()
     g_D3DRender.ReleaseTexture(starTexture);
     starTexture = -1;
     count = 0;
+    kind = -1;  // the next start creates the set again
 }
 
 // The quads of kinds 1 and 3 into world space, in draw order, from each particle's matrix.

@@ -91,6 +91,8 @@ void CWorld::Release()
 void CWorld::ResetForLocation()
 {
     GameSrand(0);
+    GameLocalSrand(0);
+    ForgetPlayerAttacker();
     g_GameClock.Reset();
     RenewInterfaceStamps();
     g_AudioManager.musicPlayer.RenewStamps(g_GameClock.NowMs());

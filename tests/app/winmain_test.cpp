@@ -8,8 +8,12 @@
 #include "flight_ui/cursor.h"
 #include "locations/location_director.h"
 #include "menus/game_menu.h"
+#include "platform/gfx/state_device.h"
+#include "platform/win/test_switches.h"
 #include "render/d3d_render.h"
 #include "world/game_clock.h"
+#include "world/object_list.h"
+#include "world/objects/unit.h"
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -210,4 +214,71 @@ TEST_F(WinMainTest, ArchiveRefusalsSurviveTheLogReset)
     EXPECT_EQ(Count(lines, "CFileManager: archive Data/Objects.hdr refused: index shorter than its entry count"), 1);
     EXPECT_EQ(Count(lines, "a line of the last run"), 0);
     ShutDown();
+}
+
+namespace {
+// Where the game stands at one frame of a run: the draws so far and every unit of the space
+// world with its place and hull.
+struct RunPicture {
+    unsigned long draws = 0;
+    std::vector<float> units;
+};
+RunPicture g_picture;
+constexpr unsigned kPictureFrame = 150;
+
+void TakePicture(unsigned frame)
+{
+    if (frame != kPictureFrame)
+        return;
+    if (auto* dev = static_cast<GfxStateDevice*>(g_D3DRender.device))
+        g_picture.draws = dev->Counts().draws;
+    for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
+        const CUnit* u = CObjectList::units[1][i];
+        g_picture.units.insert(g_picture.units.end(), {float(u->pilot.objectId), u->position.x, u->position.y, u->position.z, u->hull});
+    }
+}
+
+// One WinMain in this process with the Game.ini given, in the test location given (or none).
+RunPicture Play(const char* ini, const char* location)
+{
+    std::ofstream("Game.ini") << ini;
+    if (location)
+        setenv("KORVANE_LOCATION", location, 1);
+    else
+        unsetenv("KORVANE_LOCATION");
+    TestSwitchesReset();
+    g_picture = RunPicture();
+    SetTestFrameHook(TakePicture);
+    EXPECT_EQ(WinMain(), 0);
+    SetTestFrameHook(nullptr);
+    return g_picture;
+}
+} // namespace
+
+// A second WinMain in one process (as after a restart) plays as the first, frame for frame:
+// nothing of an earlier run carries over, neither into the same location nor into the menu.
+TEST_F(WinMainTest, ASecondStartInOneProcessPlaysAsTheFirst)
+{
+    const fs::path game = KORVANE_GAME_DIR;
+    if (!fs::exists(game / "Data/Locations.hdr"))
+        GTEST_SKIP() << "the data set is not built";
+    fs::create_directory_symlink(game / "Data", dir_ / "Data");
+    const char* fight = "[Game]\nSpace=1\n[Video]\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nStart logo=0\nUse game menu=0\n";
+    const char* menu = "[Video]\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nStart logo=0\n";
+    setenv("KORVANE_FRAME_MS", "20", 1);
+    setenv("KORVANE_FRAMES", std::to_string(kPictureFrame + 2).c_str(), 1);
+    const RunPicture firstMenu = Play(menu, nullptr);
+    const RunPicture firstFight = Play(fight, "Test Fight");
+    const RunPicture secondFight = Play(fight, "Test Fight");
+    const RunPicture secondMenu = Play(menu, nullptr);
+    unsetenv("KORVANE_LOCATION");
+    unsetenv("KORVANE_FRAMES");
+    unsetenv("KORVANE_FRAME_MS");
+    TestSwitchesReset();
+    ASSERT_GT(firstFight.units.size(), 5 * 5u) << "the fight did not load";
+    ASSERT_GT(firstMenu.units.size(), 2 * 5u) << "the menu scene did not load";
+    EXPECT_EQ(secondFight.draws, firstFight.draws);
+    EXPECT_EQ(secondFight.units, firstFight.units);
+    EXPECT_EQ(secondMenu.draws, firstMenu.draws);
+    EXPECT_EQ(secondMenu.units, firstMenu.units);
 }

@@ -289,7 +289,7 @@ TEST(Font, SparkleAndCameraShakeDrawFromTheGameGenerator)
     for (int i = 0; i < 6; ++i) expected.push_back(GameRand());
 
     GameSrand(77);
-    font.DrawTextSparkle(10.0f, 10.0f, "AB", 0xFFFFFFFF, 40, 1.0f);   // one random draw per glyph
+    font.DrawTextSparkle(10.0f, 10.0f, "AB", 0xFFFFFFFF, 0xFFFFFFFF, 40, 1.0f);   // one random draw per glyph
     EXPECT_EQ(GameRand(), expected[2]);
     ASSERT_FALSE(s.device->draws.empty());
     EXPECT_EQ(s.device->draws[0].primitives, 30u) << "both glyphs' glow discs in one draw";

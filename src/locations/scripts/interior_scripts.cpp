@@ -521,7 +521,7 @@ void WanderStep(CUnit* u)
 {
     if (!Idle(u)) return;
     if (u->orderVector.y == 0.0f) {
-        u->orderVector.y = float(rand() % 10);
+        u->orderVector.y = float(GameLocalRand() % 10);
         if (u->orderVector.y == 0.0f) u->orderVector.y = 0.001f;
     } else if (Wait(u) >= u->orderVector.y) {
         u->orderVector.y = 0.0f;
@@ -533,7 +533,7 @@ void WanderStep(CUnit* u)
 void IntoTheLift(CUnit* m, const CUnit* lift)
 {
     m->collisionFlag = 0;
-    WalkTo(m, lift->position + Vec3(float(rand() % 101) * 0.01f, 0.0f, float(rand() % 101) * 0.01f - 0.5f));
+    WalkTo(m, lift->position + Vec3(float(GameLocalRand() % 101) * 0.01f, 0.0f, float(GameLocalRand() % 101) * 0.01f - 0.5f));
     m->scriptStep = 201;
 }
 
@@ -546,8 +546,8 @@ void RunInteriorMercenary(CUnit* m)
         if (!m->inRadioTalk) WanderStep(m);
         break;
     case 100: {
-        const float x = 39.0f + float(rand() % 201) * 0.01f;
-        const float z = 40.0f + float(rand() % 301) * 0.01f - 1.5f;
+        const float x = 39.0f + float(GameLocalRand() % 201) * 0.01f;
+        const float z = 40.0f + float(GameLocalRand() % 301) * 0.01f - 1.5f;
         Place(m, Vec3(x, 0.0f, z));
         Face(m, Vec3(-1000.0f, 0.0f, 40.0f));
         m->collisionFlag = 0;
@@ -602,7 +602,7 @@ void RunTechnician(CUnit* t)
 {
     switch (t->scriptStep) {
     case 0:
-        t->scriptStep = rand() % 101 > 50 ? 1 : 4;
+        t->scriptStep = GameLocalRand() % 101 > 50 ? 1 : 4;
         break;
     case 1: {
         CUnit* chair = FindNamed(t, "Кресло оператора", "Object not found!");
@@ -643,7 +643,7 @@ void RunTechnician(CUnit* t)
                 ReportMissing("Operator place", "Operator place on computer not found!");
                 return TechnicianLost(t);
             }
-            t->transportEndIds[0] = rand() % n;
+            t->transportEndIds[0] = GameLocalRand() % n;
             WalkTo(t, Vec3TransformCoord(mesh->m_Points[MESH_POINTS_COCKPIT][t->transportEndIds[0]], console->worldMatrix));
             t->scriptStep = 5;
         }
@@ -684,7 +684,7 @@ void RunTechnician(CUnit* t)
 // ---- Wandering person 1900 ----
 void RunWanderer(CUnit* u)
 {
-    if (rand() % 400 == 0 && !u->IsStaySoundPlaying()) u->PlaySoundSlot(ACTION_STAY, 0);
+    if (GameLocalRand() % 400 == 0 && !u->IsStaySoundPlaying()) u->PlaySoundSlot(ACTION_STAY, 0);
     if (u->IsStaySoundPlaying()) {
         const Vec3 c(u->boundsCentre.x * u->scale2.x, u->boundsCentre.y * u->scale2.y, u->boundsCentre.z * u->scale2.z);
         u->actionSounds[ACTION_STAY]->SetPosition(Vec3TransformCoord(c, u->worldMatrix));

@@ -227,7 +227,7 @@ void RunFirstPlanetIntro(CUnit* guide, float)
     CUnit* craft2 = CObjectList::FindByType(GTYPE_VEHICLE_ONAIR_ID1);
     if (!hero) return;
 
-    if (!guide->inRadioTalk && uint32_t(g_GameClock.gameTime) % 5000u <= 99u && rand() % 400 <= 9)
+    if (!guide->inRadioTalk && uint32_t(g_GameClock.gameTime) % 5000u <= 99u && GameLocalRand() % 400 <= 9)
         guide->PlaySoundSlot(ACTION_STAY, 0);
 
     switch (guide->scriptStep) {

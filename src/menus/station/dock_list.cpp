@@ -10,7 +10,6 @@
 #include "locations/location_director.h"
 #include "menus/station_menu.h"
 #include "net/network.h"
-#include "platform/crt/rand.h"
 #include "render/draw2d.h"
 #include "world/object_list.h"
 #include "world/objects/attached_effect.h"
@@ -28,7 +27,6 @@ unsigned Argb(int a, int r, int g, int b)
     return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-int Flicker() { return rand() % 56; }
 
 const char* const kExchangeModels[2][kShowcaseShips] = {
     {"Data/Space/Ship/Eagle.M1/Main.obj", "Data/Space/Ship/Hammer.M1/Main.obj", "Data/Space/Ship/Midia.M1/Main.obj",
@@ -258,8 +256,8 @@ void CStationMenu::DrawObjectDataList(CObjectDataButton& row)
     CUnit* u = row.object;
     const bool selected = u && u == m.selectedShip;
     const int b = row.IsMouseOver() ? 200 : 150;
-    const unsigned panel = Argb(selected ? 255 : 150 + Flicker(), 0, 50, 0);
-    const unsigned frame = Argb(selected ? 200 : 150 + Flicker(), 0, selected ? 200 : 150, 0);
+    const unsigned panel = Argb(selected ? 255 : 150 + StationMenuFlicker(), 0, 50, 0);
+    const unsigned frame = Argb(selected ? 200 : 150 + StationMenuFlicker(), 0, selected ? 200 : 150, 0);
     DrawScreenBevelPanel(panel, panel, row.x, row.y, row.x + row.width, row.y + row.height, panel, panel);
     DrawScreenBevelFrame(frame, frame, row.x, row.y, row.x + row.width, row.y + row.height, frame, frame, 5);
     if (!u) return;
@@ -300,12 +298,12 @@ void CStationMenu::DrawMercenaryOrder()
     if (selectedRow >= 0) {
         const CObjectDataButton& r = m.shipRows[selectedRow];
         const float ry = r.y + r.height / 2.0f, rx = r.x + r.width;
-        const unsigned c = Argb(150 + Flicker(), 0, 200, 0);
+        const unsigned c = Argb(150 + StationMenuFlicker(), 0, 200, 0);
         DrawScreenLineColour(c, rx, ry, rx + 17.0f, ry);
         DrawScreenLineColour(c, rx + 17.0f, ry, rx + 17.0f, 30.0f);
         DrawScreenLineColour(c, rx + 17.0f, 30.0f, 420.0f, 30.0f);
     }
-    const unsigned frame = Argb(150 + Flicker(), 0, 150, 0), text = Argb(200 + Flicker(), 0, 200, 0);
+    const unsigned frame = Argb(150 + StationMenuFlicker(), 0, 150, 0), text = Argb(200 + StationMenuFlicker(), 0, 200, 0);
     DrawScreenBevelFrame(frame, frame, 20, 390, 370, 510, frame, frame, 5);
     f.DrawText(30, 400, "Модификация:", text, text, 1.0f);
     // The values kept inside the frame in either language.

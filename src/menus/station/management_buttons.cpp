@@ -9,6 +9,8 @@
 #include "render/font.h"
 #include "world/game_clock.h"
 
+int StationMenuFlicker() { return GameLocalRand() % 56; }
+
 namespace {
 
 unsigned Argb(int a, int r, int g, int b)
@@ -16,8 +18,6 @@ unsigned Argb(int a, int r, int g, int b)
     auto c = [](int v) { return unsigned(v < 0 ? 0 : (v > 255 ? 255 : v)); };
     return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
-
-int Flicker() { return rand() % 56; }
 
 }  // namespace
 
@@ -61,12 +61,12 @@ void CManagementMenuButton::DrawPanelAndCaption(bool centred)
     const int b = Brightness();
     float bx = x, by = y, w = width, h = height;
     if (pressed) bx += 2, by += 2, w -= 4, h -= 4;
-    const unsigned panel = Argb(200 + Flicker(), 0, 50, 0);
+    const unsigned panel = Argb(200 + StationMenuFlicker(), 0, 50, 0);
     DrawScreenBevelPanel(panel, panel, bx, by, bx + w, by + h, panel, panel);
-    const unsigned frame = Argb(b + Flicker(), 0, b, 0);
+    const unsigned frame = Argb(b + StationMenuFlicker(), 0, b, 0);
     DrawScreenBevelFrame(frame, frame, bx, by, bx + w, by + h, frame, frame, 5);
     if (!font) return;
-    const unsigned text = Argb(b + Flicker(), 0, b, 0);
+    const unsigned text = Argb(b + StationMenuFlicker(), 0, b, 0);
     const float tx = centred ? bx + w / 2.0f - font->GetTextWidth(1.0f, caption) / 2.0f : bx + 40.0f;
     font->DrawText(tx, by + h / 2.0f - font->GetTextHeight(1.0f) / 2.0f, caption, text, text, 1.0f);
 }
@@ -77,24 +77,24 @@ void CUpgradeSystemButton::Draw()
     if (pressed) {
         const unsigned panel = Argb(255, 0, 50, 0);
         DrawScreenBevelPanel(panel, panel, x, y, x + width, y + height, panel, panel);
-        const unsigned frame = Argb(200 + Flicker(), 0, 200, 0);
+        const unsigned frame = Argb(200 + StationMenuFlicker(), 0, 200, 0);
         DrawScreenBevelFrame(frame, frame, x, y, x + width, y + height, frame, frame, 5);
         if (!font) return;
-        const unsigned text = Argb(200 + Flicker(), 0, 255, 0);
+        const unsigned text = Argb(200 + StationMenuFlicker(), 0, 255, 0);
         font->DrawText(x + 5.0f, ty, caption, text, text, 0.9f);
-        const unsigned value = Argb(200 + Flicker(), 100, 150, 0);
+        const unsigned value = Argb(200 + StationMenuFlicker(), 100, 150, 0);
         font->DrawText(x + 255.0f, ty, valueText, value, value, 0.9f);
         return;
     }
     const int b = Brightness();
-    const unsigned panel = Argb(150 + Flicker(), 0, 50, 0);
+    const unsigned panel = Argb(150 + StationMenuFlicker(), 0, 50, 0);
     DrawScreenBevelPanel(panel, panel, x, y, x + width, y + height, panel, panel);
-    const unsigned frame = Argb(150 + Flicker(), 0, 150, 0);
+    const unsigned frame = Argb(150 + StationMenuFlicker(), 0, 150, 0);
     DrawScreenBevelFrame(frame, frame, x, y, x + width, y + height, frame, frame, 5);
     if (!font) return;
-    const unsigned text = Argb(b + Flicker(), 0, b, 0);
+    const unsigned text = Argb(b + StationMenuFlicker(), 0, b, 0);
     font->DrawText(x + 5.0f, ty, caption, text, text, 0.9f);
-    const unsigned value = Argb(200 + Flicker(), 50, 100, 0);
+    const unsigned value = Argb(200 + StationMenuFlicker(), 50, 100, 0);
     font->DrawText(x + 255.0f, ty, valueText, value, value, 0.9f);
 }
 

@@ -6,6 +6,10 @@
 class CFont;
 class CUnit;
 
+// The flicker of the station menu's green lights: 0..55 more alpha, drawn anew at each use
+// from this copy's own generator (GameLocalRand).
+int StationMenuFlicker();
+
 class CManagementMenuButton {
 public:
     float x = 0, y = 0, width = 0, height = 0;

@@ -10,7 +10,6 @@
 #include "flight_ui/comm_window.h"
 #include "flight_ui/radio_menu.h"
 #include "locations/location_director.h"
-#include "platform/crt/rand.h"
 #include "render/d3d_render.h"
 #include "render/draw2d.h"
 #include "render/texture_manager.h"
@@ -50,13 +49,13 @@ void DrawGrid()
 {
     for (int x = 0; x <= 790; x += 10) {
         const float fx = float(x);
-        DrawScreenLine(Green(200 + rand() % 56, 100), Green(50, 100), fx, 0.0f, fx, 300.0f);
-        DrawScreenLine(Green(50, 100), Green(200 + rand() % 56, 100), fx, 300.0f, fx, 600.0f);
+        DrawScreenLine(Green(200 + StationMenuFlicker(), 100), Green(50, 100), fx, 0.0f, fx, 300.0f);
+        DrawScreenLine(Green(50, 100), Green(200 + StationMenuFlicker(), 100), fx, 300.0f, fx, 600.0f);
     }
     for (int y = 0; y <= 590; y += 10) {
         const float fy = float(y);
-        DrawScreenLine(Green(200 + rand() % 56, 100), Green(50, 100), 0.0f, fy, 400.0f, fy);
-        DrawScreenLine(Green(50, 100), Green(200 + rand() % 56, 100), 400.0f, fy, 800.0f, fy);
+        DrawScreenLine(Green(200 + StationMenuFlicker(), 100), Green(50, 100), 0.0f, fy, 400.0f, fy);
+        DrawScreenLine(Green(50, 100), Green(200 + StationMenuFlicker(), 100), 400.0f, fy, 800.0f, fy);
     }
 }
 
@@ -291,10 +290,10 @@ void CStationMenu::Draw()
         DrawShipCharacteristics(420.0f, 20.0f);
         if (m.swapWaiting) {
             DrawScreenBevelPanelColour(Green(200, 50), 430, 160, 772, 270);
-            DrawScreenBevelFrameColour(Green(150 + rand() % 56, 150), 430, 160, 772, 270);
+            DrawScreenBevelFrameColour(Green(150 + StationMenuFlicker(), 150), 430, 160, 772, 270);
             for (const auto& [text, y] : {std::pair<const char*, float>{"Выберите второй корабль", 190.0f},
                                           std::pair<const char*, float>{"для смены пилотов...", 220.0f}}) {
-                const unsigned c = Green(200 + rand() % 56, 200);
+                const unsigned c = Green(200 + StationMenuFlicker(), 200);
                 m.font.DrawText(600.0f - m.font.GetTextWidth(1.0f, text) / 2.0f, y, text, c, c, 1.0f);
             }
         } else {

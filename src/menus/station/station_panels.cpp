@@ -12,7 +12,6 @@
 #include "locations/location_loader.h"
 #include "menus/station_menu.h"
 #include "net/network.h"
-#include "platform/crt/rand.h"
 #include "render/d3d_render.h"
 #include "render/draw2d.h"
 #include "world/game_clock.h"
@@ -31,9 +30,8 @@ unsigned Argb(int a, int r, int g, int b)
     return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-int Flicker() { return rand() % 56; }
 
-unsigned TextColour() { return Argb(200 + Flicker(), 0, 200, 0); }
+unsigned TextColour() { return Argb(200 + StationMenuFlicker(), 0, 200, 0); }
 
 // The 3D views of the menu: a camera of their own with the station view's projection.
 CCamera& ViewCamera()
@@ -76,7 +74,7 @@ void Bar(float x, float y, float share)
 {
     share = share < 0.0f ? 0.0f : (share > 1.0f ? 1.0f : share);
     DrawScreenQuadColour(Argb(120, 0, 60, 0), x, y, x + 150.0f, y + 8.0f, nullptr);
-    DrawScreenQuadColour(Argb(200 + Flicker(), 0, 220, 0), x, y, x + 150.0f * share, y + 8.0f, nullptr);
+    DrawScreenQuadColour(Argb(200 + StationMenuFlicker(), 0, 220, 0), x, y, x + 150.0f * share, y + 8.0f, nullptr);
 }
 
 void Line(float x, float y, const char* text, float scale = 1.0f)
@@ -94,7 +92,7 @@ void CStationMenu::DrawStationCargo()
     if (!station) return;
     const float l = m.viewLeft + 20.0f, t = m.viewBottom - 130.0f, r = m.viewRight - 20.0f, b = m.viewBottom - 20.0f;
     const float x = m.viewLeft + 90.0f;
-    const unsigned black = Argb(150, 0, 0, 0), frame = Argb(150 + Flicker(), 0, 150, 0);
+    const unsigned black = Argb(150, 0, 0, 0), frame = Argb(150 + StationMenuFlicker(), 0, 150, 0);
     DrawScreenBevelPanel(black, black, l, t, r, b, black, black);
     // The station turns in the panel, left of its texts: over the whole half of the screen
     // it would lie under the pages' buttons and lists.
@@ -126,7 +124,7 @@ void CStationMenu::DrawStationCargo()
 void CStationMenu::DrawShipCharacteristics(float x, float y)
 {
     CUnit* ship = M().selectedShip;
-    const unsigned panel = Argb(150, 0, 30, 0), frame = Argb(150 + Flicker(), 0, 150, 0);
+    const unsigned panel = Argb(150, 0, 30, 0), frame = Argb(150 + StationMenuFlicker(), 0, 150, 0);
     DrawScreenBevelPanel(panel, panel, x, y, x + 360.0f, y + 130.0f, panel, panel);
     DrawScreenBevelFrame(frame, frame, x, y, x + 360.0f, y + 130.0f, frame, frame, 5);
     if (!ship) return;
@@ -158,7 +156,7 @@ void CStationMenu::DrawStatistics()
     CUnit* ship = M().selectedShip;
     if (!ship) return;
     const CPilotStatistics& s = ship->statistics;
-    const unsigned black = Argb(170, 0, 0, 0), frame = Argb(150 + Flicker(), 0, 150, 0);
+    const unsigned black = Argb(170, 0, 0, 0), frame = Argb(150 + StationMenuFlicker(), 0, 150, 0);
     DrawScreenBevelPanel(black, black, 415, 15, 565, 137, black, black);
     DrawTurning(&ship, 1, 420.0f, 20.0f, 560.0f, 132.0f);
     DrawScreenBevelFrame(frame, frame, 415, 15, 565, 137, frame, frame, 5);
@@ -338,7 +336,7 @@ void CStationMenu::DrawSectorMap()
     }
     // The target screen's picture with its frame.
     g_TargetScreen.Draw();
-    const unsigned frame = Argb(150 + Flicker(), 0, 150, 0);
+    const unsigned frame = Argb(150 + StationMenuFlicker(), 0, 150, 0);
     if (g_TargetScreen.panel.texture) DrawScreenMapShape(g_TargetScreen.panel.textureId, 20.0f, 430.0f, 220.0f, 580.0f);
     DrawScreenBevelFrame(frame, frame, 20, 430, 220, 580, frame, frame, 5);
     if (open > 0.0f) {

@@ -10,7 +10,6 @@
 #include "files/file_manager.h"
 #include "files/language.h"
 #include "menus/station_menu.h"
-#include "platform/crt/rand.h"
 #include "render/draw2d.h"
 #include "world/objects/item.h"
 #include "world/objects/unit.h"
@@ -29,7 +28,6 @@ unsigned Argb(int a, int r, int g, int b)
     return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-int Flicker() { return rand() % 56; }
 
 RowPart PartOfRow(const CUnit* ship, int row)
 {
@@ -330,7 +328,7 @@ void CStationMenu::UpdateUpgradePage()
 void DrawWrappedText(const char* heading, const char* body, float x, float y, float bottom)
 {
     CFont& f = M().font;
-    const unsigned light = Argb(200 + Flicker(), 100, 200, 0), dark = Argb(200 + Flicker(), 50, 100, 0);
+    const unsigned light = Argb(200 + StationMenuFlicker(), 100, 200, 0), dark = Argb(200 + StationMenuFlicker(), 50, 100, 0);
     f.DrawText(x, y, heading, light, dark, 0.8f);
     const float h = f.GetTextHeight(1.0f) * 0.8f;
     float ly = y + h;
@@ -353,7 +351,7 @@ void DrawWrappedText(const char* heading, const char* body, float x, float y, fl
         if (n == 0) n = 1;
         std::memcpy(line, p, n);
         line[n] = '\0';
-        const unsigned c1 = Argb(200 + Flicker(), 0, 200, 0), c2 = Argb(200, 0, 100, 0);
+        const unsigned c1 = Argb(200 + StationMenuFlicker(), 0, 200, 0), c2 = Argb(200, 0, 100, 0);
         f.DrawText(x, ly, line, c1, c2, 0.8f);
         ly += h;
         p += n;
@@ -372,7 +370,7 @@ void CStationMenu::DrawWeaponList()
             panel = Argb(255, 0, 50, 0), frame = Argb(200, 0, 200, 0), text = Argb(255, 0, 255, 0);
         } else {
             const int b = e.IsMouseOver() ? 200 : 150;
-            panel = Argb(150 + Flicker(), 0, 50, 0), frame = Argb(150 + Flicker(), 0, 150, 0), text = Argb(255, 0, b, 0);
+            panel = Argb(150 + StationMenuFlicker(), 0, 50, 0), frame = Argb(150 + StationMenuFlicker(), 0, 150, 0), text = Argb(255, 0, b, 0);
         }
         DrawScreenBevelPanel(panel, panel, e.x, e.y, e.x + e.width, e.y + e.height, panel, panel);
         DrawScreenBevelFrame(frame, frame, e.x, e.y, e.x + e.width, e.y + e.height, frame, frame, 5);
@@ -391,11 +389,11 @@ void CStationMenu::DrawUpgradePage()
     char text[256];
     if (row >= 0 && WithinLimit(ship, row)) {
         const float y = m.upgradeRows[row].y;
-        const unsigned line = Argb(200, 0, 100, 0), glow = Argb(200 + Flicker(), 0, 200, 0);
+        const unsigned line = Argb(200, 0, 100, 0), glow = Argb(200 + StationMenuFlicker(), 0, 200, 0);
         DrawScreenLine(line, glow, 380, y + 15, 390, y + 15);
         DrawScreenLine(line, glow, 390, y + 15, 390, 565);
         DrawScreenLine(line, glow, 390, 565, 380, 565);
-        const unsigned black = Argb(200, 0, 0, 0), green = Argb(200 + Flicker(), 0, 200, 0);
+        const unsigned black = Argb(200, 0, 0, 0), green = Argb(200 + StationMenuFlicker(), 0, 200, 0);
         DrawScreenBevelPanel(black, black, 20, 488, 380, 580, black, black);
         DrawScreenBevelFrame(green, green, 20, 488, 380, 580, green, green, 5);
         static const char* const kOffers[] = {"Увеличить прочность корпуса:", "Увеличить мощность главного двигателя:",
@@ -403,7 +401,7 @@ void CStationMenu::DrawUpgradePage()
                                               "Увеличить вместимость грузового отсека:", "Уменьшить время перезарядки:",
                                               "Уменьшить время перезарядки:"};
         const RowPart part = PartOfRow(ship, row);
-        const unsigned c = Argb(200 + Flicker(), 0, 200, 0);
+        const unsigned c = Argb(200 + StationMenuFlicker(), 0, 200, 0);
         f.DrawText(30, 494, kOffers[part], c, c, 0.9f);
         std::snprintf(text, sizeof(text), "%s %.0f", TranslateText("Стоимость:"), Cost(ship, row) * 1000.0f);
         f.DrawText(30, 512, text, c, c, 0.9f);
@@ -418,7 +416,7 @@ void CStationMenu::DrawUpgradePage()
         m.upgradeBuy.Draw();
     }
     if (m.weaponRowSelected && m.catalogueCount > 0) {
-        const unsigned c = Argb(200 + Flicker(), 0, 200, 0);
+        const unsigned c = Argb(200 + StationMenuFlicker(), 0, 200, 0);
         f.DrawText(440, 185, "Доступно для замены:", c, c, 1.0f);
         DrawWeaponList();
         const int entry = SelectedEntry();
@@ -427,7 +425,7 @@ void CStationMenu::DrawUpgradePage()
             // list, the replace button and the station's cargo panel below; as wide as the
             // exit button above, so that a wrapped line of 340 units fits.
             const CWeaponInfoButton& e = m.catalogue[entry];
-            const unsigned black = Argb(170, 0, 0, 0), green = Argb(150 + Flicker(), 0, 150, 0);
+            const unsigned black = Argb(170, 0, 0, 0), green = Argb(150 + StationMenuFlicker(), 0, 150, 0);
             DrawScreenBevelPanel(black, black, 420, 58, 780, 178, black, black);
             DrawScreenBevelFrame(green, green, 420, 58, 780, 178, green, green, 5);
             const float lh = f.GetTextHeight(0.9f);

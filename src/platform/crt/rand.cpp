@@ -2,6 +2,13 @@
 
 namespace {
 unsigned g_randState = 1;
+unsigned g_localRandState = 1;
+
+int Next(unsigned* state)
+{
+    *state = *state * 214013u + 2531011u;
+    return int((*state >> 16) & 0x7FFF);
+}
 }
 
 void GameSrand(unsigned seed)
@@ -11,6 +18,15 @@ void GameSrand(unsigned seed)
 
 int GameRand()
 {
-    g_randState = g_randState * 214013u + 2531011u;
-    return int((g_randState >> 16) & 0x7FFF);
+    return Next(&g_randState);
+}
+
+void GameLocalSrand(unsigned seed)
+{
+    g_localRandState = seed;
+}
+
+int GameLocalRand()
+{
+    return Next(&g_localRandState);
 }

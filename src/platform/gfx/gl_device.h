@@ -1,10 +1,12 @@
-// The OpenGL 3.3 core backend on the game window's SDL GL context.
-//
-// Test switches read here: KORVANE_SCREENSHOT=dir with KORVANE_SHOT_FRAMES=a,b,c writes the
-// back buffer of those frames as dir/frame_<n>.png. n is the platform's frame count (the one
-// KORVANE_INPUT and KORVANE_FRAMES use, from 1); a frame that presents nothing (a loading pass)
-// is written at the next Present under its own number.
+// The OpenGL 3.3 core backend on the game window's SDL GL context: the display modes and the
+// device's creation (gl_modes.cpp); draws and present (gl_device.cpp); textures, surfaces and
+// stream buffers (gl_resources); the programs (gl_programs); the shadow of the context's
+// state (gl_shadow.h). Its Present hands the screenshots of the test switches their picture.
 #pragma once
 #include "platform/gfx/device.h"
 
+struct SDL_Window;
+
 GfxSystem* GlGfxCreateSystem();
+// A device on the window's current GL context, which it owns from here on.
+GfxDevice* GlNewDevice(SDL_Window* window, void* context, const D3DPRESENT_PARAMETERS& params);

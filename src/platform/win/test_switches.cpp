@@ -1,4 +1,6 @@
 #include "platform/win/test_switches.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/state_device.h"
 #include "platform/win/codepage.h"
 #include "platform/win/timer.h"
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 struct State {
@@ -21,6 +24,10 @@ struct State {
     std::vector<ReplayMessage> events;
     size_t nextEvent = 0;
     unsigned hookedFrame = ~0u;
+    std::string shotDir;             // empty: no screenshots
+    std::vector<unsigned> shotFrames; // ascending
+    size_t nextShot = 0;
+    std::vector<unsigned> shotsDue;
 };
 State g_state;
 TestFrameHook g_hook = nullptr;
@@ -32,6 +39,12 @@ void Load()
     g_state.loaded = true;
     if (const char* f = std::getenv("KORVANE_FRAMES"))
         g_state.frameLimit = unsigned(std::strtoul(f, nullptr, 10));
+    const char* shots = std::getenv("KORVANE_SCREENSHOT");
+    if (shots && *shots) {
+        g_state.shotDir = shots;
+        g_state.shotFrames = GfxParseFrameList(std::getenv("KORVANE_SHOT_FRAMES"));
+        std::sort(g_state.shotFrames.begin(), g_state.shotFrames.end());
+    }
     if (const char* path = std::getenv("KORVANE_INPUT")) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -262,6 +275,33 @@ void PlatformQueueDrained()
 unsigned PlatformFrameCount()
 {
     return g_state.frames;
+}
+
+bool TestScreenshotDue()
+{
+    Load();
+    // The frame this Present completes.
+    const unsigned frame = g_state.frames + 1;
+    std::vector<unsigned>& due = g_state.shotsDue;
+    due.clear();
+    while (g_state.nextShot < g_state.shotFrames.size() && g_state.shotFrames[g_state.nextShot] <= frame) {
+        const unsigned f = g_state.shotFrames[g_state.nextShot++];
+        if (due.empty() || due.back() != f)
+            due.push_back(f);
+    }
+    return !g_state.shotDir.empty() && !due.empty();
+}
+
+void TestWriteScreenshot(unsigned width, unsigned height, const uint32_t* pixels)
+{
+    mkdir(g_state.shotDir.c_str(), 0755);
+    for (unsigned f : g_state.shotsDue) {
+        const std::string path = g_state.shotDir + "/frame_" + std::to_string(f) + ".png";
+        std::string err;
+        if (!GfxWritePng(path.c_str(), width, height, pixels, &err))
+            std::fprintf(stderr, "gfx: screenshot %s failed: %s\n", path.c_str(), err.c_str());
+    }
+    g_state.shotsDue.clear();
 }
 
 const char* TestLocationName()

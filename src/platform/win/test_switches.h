@@ -3,6 +3,8 @@
 //   KORVANE_INPUT=file   replay input events at frame numbers.
 //   KORVANE_FRAME_MS=N   the multimedia timer advances N ms per frame (1..1000).
 //   KORVANE_LOCATION=name  the location chain starts in Data/Locations.Space/<name>.
+//   KORVANE_SCREENSHOT=dir with KORVANE_SHOT_FRAMES=a,b,c  write the picture of those frames
+//                        as dir/frame_<n>.png.
 //
 // Frames are counted at PlatformFrameDone (the device's Present). While nothing is
 // presented, a pass of the message pump counts as a frame once 20 ms have passed
@@ -26,6 +28,7 @@
 //   SUBTRACT F1..F12, A..Z, 0..9.
 // Events of frame f are posted when f frames have passed (frame 0: at the first pump).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 #include "platform/win/window.h"
@@ -55,6 +58,12 @@ void SetTestFrameHook(TestFrameHook hook);
 void PlatformQueueDrained();
 // Frames counted so far.
 unsigned PlatformFrameCount();
+// Screenshots. At each Present the device asks whether a shot is due: one asked for this
+// frame, or for a frame that presented nothing since the last picture (a loading pass), which
+// is this picture under its own number. When due, it hands its picture over.
+bool TestScreenshotDue();
+// The picture, ARGB words, rows top to bottom, written for every frame due.
+void TestWriteScreenshot(unsigned width, unsigned height, const uint32_t* pixels);
 // The space location a test starts in (KORVANE_LOCATION), or null.
 const char* TestLocationName();
 // Tests: forget the environment and the counts.

@@ -355,6 +355,11 @@ private:
     void SetUpByClass(CDescFile& file);
 };
 
+// ---- Damage (damage.cpp) ----
+// Forgets which attacker of the player the log named last: its unit is gone with the location.
+void ForgetPlayerAttacker();
+// ---- end of damage ----
+
 // ---- Space AI (space_ai.cpp) ----
 // Called with every radio line an AI ship says (speaker, line type), before the comm
 // window gets it. Null normally.

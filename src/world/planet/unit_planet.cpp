@@ -31,7 +31,7 @@ float Now() { return float(g_GameClock.gameTime); }
 
 float SecondsSince(uint32_t stamp) { return float((g_GameClock.gameTime - double(stamp)) * 0.001); }
 
-int Rand(int n) { return n > 0 ? rand() % n : 0; }
+int Rand(int n) { return n > 0 ? GameLocalRand() % n : 0; }
 
 float HorizontalDistance(const Vec3& a, const Vec3& b)
 {

@@ -24,6 +24,8 @@ constexpr int kMaxDebrisPerHit = 10;
 // Stations pass hits along their links; a ring of links must not recurse for ever.
 constexpr int kMaxLinkDepth = 8;
 int s_LinkDepth = 0;
+// The player's last attacker the log named; cleared with each location (the unit is gone).
+const CUnit* s_LastPlayerAttacker = nullptr;
 
 bool IsNetworkGame() { return g_GameMode == 2; }
 
@@ -42,6 +44,8 @@ float DebrisAxis(float spread, float drift)
 }
 
 }  // namespace
+
+void ForgetPlayerAttacker() { s_LastPlayerAttacker = nullptr; }
 
 void CUnit::TakeHit(float damage, CUnit* attacker, const Vec3& hitPoint, const Vec3* impulseDirection)
 {
@@ -83,7 +87,6 @@ void CUnit::TakeHit(float damage, CUnit* attacker, const Vec3& hitPoint, const V
 
         // The first hit of each new attacker on the player goes into the log.
         // (Another player may take turns with many units: a line a second at most then.)
-        static const CUnit* s_LastPlayerAttacker = nullptr;
         static NetLogRate s_RemoteAttackers;
         if (this == player && attacker && attacker != s_LastPlayerAttacker) {
             s_LastPlayerAttacker = attacker;

@@ -19,6 +19,17 @@ TEST(GameRand, SequencesAfterSeeding)
     // Reseeding restarts the sequence.
     GameSrand(1);
     EXPECT_EQ(GameRand(), 41);
+
+    // The local generator is the same LCG on a state of its own: its draws leave the shared
+    // sequence where it was.
+    GameSrand(1);
+    GameLocalSrand(0);
+    EXPECT_EQ(GameLocalRand(), 38);
+    EXPECT_EQ(GameLocalRand(), 7719);
+    EXPECT_EQ(GameRand(), 41);
+    GameLocalSrand(1);
+    EXPECT_EQ(GameLocalRand(), 41);
+    EXPECT_EQ(GameRand(), 18467);
 }
 
 TEST(GameRand, StaysInRange)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/sent_states.h"
 #include "platform/gfx/stream_ring.h"
 
 TEST(SentStates, AStateSetTwiceIsSentOnce)
