@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "platform/crt/text_file.h"
+#include "platform/win/player_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -546,13 +547,8 @@ int CFileManager::CloseWritten(int handle)
     if (handle < 0 || handle >= FILE_SLOT_COUNT || !g_FileSlots[handle] || g_SlotPak[handle])
         return 0;
     FILE* f = g_FileSlots[handle];
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    // A character device (a terminal, /dev/null) cannot be synced and needs not be.
-    if (ok && fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS)
-        ok = false;
     g_FileSlots[handle] = nullptr;
-    if (std::fclose(f) != 0)
-        ok = false;
+    const bool ok = CloseWrittenFile(f);
     FreeSlotState(handle);
     return ok ? 1 : 0;
 }

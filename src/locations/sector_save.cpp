@@ -283,7 +283,11 @@ bool WriteSectorSave(int sector)
         DebugOutF("WriteSectorSave: no hero station, sector %d not saved", sector);
         return false;
     }
-    MakePilotFolder(g_PilotSlot);
+    // Without its folder every file of the save would fail for a reason that misleads.
+    if (!MakePilotFolder(g_PilotSlot)) {
+        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
+        return false;
+    }
     std::unique_ptr<SectorSave> save(new SectorSave());
     if (IsUnkept(dat)) {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[kSaveMaxDatBytes]);

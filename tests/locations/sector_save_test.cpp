@@ -16,6 +16,7 @@
 #include "locations/sector_save.h"
 #include "locations/sector_save_file.h"
 #include "platform/win/profile.h"
+#include "platform/win/player_file.h"
 #include "world/objects/item.h"
 
 #include <cstdlib>
@@ -92,10 +93,10 @@ void AtFileStep(const char* path, int after)
 int Steps(const std::function<void()>& what, int at = -1, const std::string& full = "", const std::string& block = "")
 {
     g_KillAt = at, g_Steps = 0, g_Full = full, g_Block = block;
-    g_SectorSaveFileStep = AtFileStep;
+    g_PlayerFileStep = AtFileStep;
     if (at >= 0) EXPECT_EXIT((what(), std::_Exit(1)), ::testing::ExitedWithCode(0), "");
     else what();
-    g_SectorSaveFileStep = nullptr;
+    g_PlayerFileStep = nullptr;
     return g_Steps;
 }
 
