@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "location_test_util.h"
+#include "locations/campaign_progress.h"
 #include "locations/pilot_profile.h"
 #include "locations/sector_save.h"
 #include "locations/sector_save_file.h"
@@ -550,6 +551,27 @@ TEST_F(SectorSaveTest, KillAtAnyFileStepOfASaveOrItsRepairLeavesOneSavesPair)
                 EXPECT_TRUE(after == saved || (kill2 >= 0 && after == old)) << after.size() << " files";
             }
         }
+    }
+}
+
+// Replaying sector 2 drops the saves of 3 to 5; a kill at any file step of that leaves the
+// saves of 1 to m and nothing later, so no dropped save comes back once a gap is saved again.
+TEST_F(SectorSaveTest, KillWhileLaterSavesAreDroppedLeavesNoneHidden)
+{
+    const auto write = [] {
+        for (int n = 1; n <= 5; ++n) WriteFile("Save/00/Sector 0" + std::to_string(n) + ".dat", "x");
+    };
+    write();
+    const auto drop = [] { DeleteSectorSaves(3, 5); };
+    const int steps = Steps(drop);
+    EXPECT_EQ(CountSavedSectors(), 2);
+    for (int kill = 0; kill < steps; ++kill) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill));
+        write();
+        Steps(drop, kill);
+        int kept = 0;
+        for (int n = 1; n <= 5; ++n) kept += std::filesystem::exists("Save/00/Sector 0" + std::to_string(n) + ".dat");
+        EXPECT_EQ(CountSavedSectors(), kept);
     }
 }
 
