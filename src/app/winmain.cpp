@@ -7,6 +7,7 @@
 #include "flight_ui/cursor.h"
 #include "flight_ui/game_interface.h"
 #include "locations/location_director.h"
+#include "locations/sector_save.h"
 #include "menus/game_menu.h"
 #include "menus/start_logo.h"
 #include "menus/station_menu.h"
@@ -51,6 +52,7 @@ bool StartUp(bool restart)
         RegisterClass(Title(), WndProc);
     }
     CFileManager::FlushLog();
+    ClearPlayerFileLeftovers();
 
     if (g_D3DRender.InitD3D(g_Settings.windowed) < 0)
         return false;

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/settings.h"
 #include "files/file_manager.h"
 #include "locations/pilot_profile.h"
 #include "locations/sector_save_file.h"
 #include "platform/win/message_box.h"
+#include "platform/win/player_file.h"
 #include "world/objects/desc_file.h"
 #include "world/objects/item.h"
 #include "world/objects/object_codes.h"
@@ -406,6 +408,30 @@ void LoadSectorSave(int sector)
               fromSkip ? " (default start)" : "");
     if (fromSkip)
         WriteSectorSave(sector);
+}
+
+void ClearPlayerFileLeftovers()
+{
+    if (!RemovePlayerFile("Game.ini.tmp"))
+        DebugOutF("Start: %s", PlayerFileError());
+    for (int slot = 0; slot < kPilotFolders; ++slot) {
+        char path[512];
+        if (!PilotConfigPath(path, sizeof(path), slot))
+            continue;
+        // A profile's rename commits it: what a write left beside it never took its place.
+        const std::string profile = path;
+        for (const std::string& temp : {profile + ".tmp", profile + ".tmp.tmp"})
+            if (!RemovePlayerFile(temp.c_str()))
+                DebugOutF("Start: %s", PlayerFileError());
+        // Every sector's pair is finished or undone now, not only when that sector is next
+        // loaded or written.
+        for (int sector = 1; sector <= 13; ++sector) {
+            char dat[512], stat[512];
+            if (SectorSavePath(dat, sizeof(dat), slot, sector, false) &&
+                SectorSavePath(stat, sizeof(stat), slot, sector, true))
+                RecoverPair(dat, stat);
+        }
+    }
 }
 
 int CountSavedSectors()

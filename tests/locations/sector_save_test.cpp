@@ -425,6 +425,7 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         std::string datAfter;  // "" when the .dat is gone, "good" for a readable save
         int messages;      // "Can't load objects" shown
         std::string statOld = "";  // the old statistics set aside while a save was written
+        bool leftovers = false;    // a kill also left temporary files of a profile, Game.ini and other sectors
     } rows[] = {
         {"cut .dat, sector 1", 1, cut, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
         {"cut .dat, sector 6", 6, cut, goodStat, "", "", false, 0, 4.0f, true, "", 1},
@@ -433,6 +434,7 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         {"killed before the commit", 4, goodDat, goodStat, "half", "half", false, 1, 77.0f, false, "good", 0},
         {"killed between the renames", 4, goodDat, "old", "", goodStat, false, 1, 77.0f, false, "good", 0},
         {"killed before the commit, statistics set aside", 4, goodDat, "", "half", "", false, 1, 77.0f, false, "good", 0, goodStat},
+        {"leftovers of other files", 4, goodDat, goodStat, "", "", false, 1, 77.0f, false, "good", 0, "", true},
     };
     g_Settings.debugOut = 1;
     for (const Row& r : rows) {
@@ -447,7 +449,17 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         if (!r.datTmp.empty()) WriteFile(std::string(dat) + ".tmp", r.datTmp);
         if (!r.statTmp.empty()) WriteFile(std::string(stat) + ".tmp", r.statTmp);
         if (r.badBlocked) std::filesystem::create_directories(std::string(dat) + ".bad/x");
+        if (r.leftovers) {
+            for (const char* f : {"Save/00/Player.cfg.tmp", "Save/00/Player.cfg.tmp.tmp", "Game.ini.tmp",
+                                  "Save/00/Sector 05.dat.tmp", "Save/00/Sector 05.stat.tmp"})
+                WriteFile(f, "half");
+            // Sector 7's new pair was committed, its statistics not yet in place.
+            WriteFile("Save/00/Sector 07.dat", goodDat);
+            WriteFile("Save/00/Sector 07.stat.old", "old");
+            WriteFile("Save/00/Sector 07.stat.tmp", goodStat);
+        }
         DebugOut(nullptr);
+        ClearPlayerFileLeftovers();
         g_World.UnloadLocation();
         station_ = NewStation();
         station_->ore = 4.0f;
@@ -468,10 +480,16 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         } else {
             EXPECT_EQ(ReadFile(dat), r.datAfter);  // never written over
         }
-        // No temporary file outlives a start; the statistics match the ships.
-        EXPECT_FALSE(std::filesystem::exists(std::string(dat) + ".tmp"));
-        EXPECT_FALSE(std::filesystem::exists(std::string(stat) + ".tmp"));
-        EXPECT_FALSE(std::filesystem::exists(std::string(stat) + ".old"));
+        // No temporary file outlives a start, of any sector or profile; the statistics match the ships.
+        for (const char* dir : {".", "Save/00"})
+            for (const auto& e : std::filesystem::directory_iterator(dir)) {
+                const std::string ext = e.path().extension().string();
+                EXPECT_TRUE(ext != ".tmp" && ext != ".old") << e.path();
+            }
+        if (r.leftovers) {
+            EXPECT_EQ(ReadFile("Save/00/Sector 07.stat"), goodStat);
+            EXPECT_FALSE(std::filesystem::exists("Save/00/Sector 05.dat"));
+        }
         if (r.docked == 1) {
             EXPECT_EQ(station_->dockedUnits[0]->statistics.kills, own->ships[0].statistics.kills);
         }
