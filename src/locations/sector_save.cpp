@@ -147,6 +147,14 @@ bool ReadDat(const char* path, SectorSave* save, uint8_t* buffer)
         return false;
     }
     for (int i = 0; i < save->shipCount; ++i) {
+        // A ship path that names no description is damage too: the ship (the player's, it
+        // may be) would be left out at every start of the sector.
+        CDescFile description;
+        if (!description.Open(save->ships[i].path)) {
+            DebugOutF("Sector save \"%s\" refused: ship %d names the description \"%s\", which does not exist", path,
+                      i, save->ships[i].path);
+            return false;
+        }
         if (PilotFolderMissing(save->ships[i].privateData)) {
             DebugOutF("Sector save \"%s\" refused: ship %d names the pilot data \"%s\", which does not exist", path, i,
                       save->ships[i].privateData);

@@ -413,6 +413,10 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
     const Bytes ghostBytes = Encode(*ghost);
     const std::string ghostDat(ghostBytes.dat.begin(), ghostBytes.dat.end());
     const std::string cut = goodDat.substr(0, 300);
+    auto lost = SampleSave();
+    std::strcpy(lost->ships[0].path, "Data/U/Hero/Main.ob\x01");  // the player's ship's path, one byte damaged
+    const Bytes lostBytes = Encode(*lost);
+    const std::string lostDat(lostBytes.dat.begin(), lostBytes.dat.end());
 
     struct Row {
         const char* fault;
@@ -430,6 +434,8 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         {"cut .dat, sector 1", 1, cut, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
         {"cut .dat, sector 6", 6, cut, goodStat, "", "", false, 0, 4.0f, true, "", 1},
         {"pilot folder missing", 3, ghostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
+        {"ship path damaged, sector 3", 3, lostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
+        {"ship path damaged, sector 1", 1, lostDat, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
         {"junk .dat, .bad cannot be made", 1, cut, goodStat, "", "", true, 2, 12.5f, false, cut, 1},
         {"killed before the commit", 4, goodDat, goodStat, "half", "half", false, 1, 77.0f, false, "good", 0},
         {"killed between the renames", 4, goodDat, "old", "", goodStat, false, 1, 77.0f, false, "good", 0},
@@ -607,19 +613,6 @@ TEST_F(SectorSaveTest, MissingLaterSectorKeepsTheStation)
     LoadSectorSave(5);
     ASSERT_EQ(station_->dockedCount, 2);
     EXPECT_EQ(station_->dockedUnits[0]->statistics.kills, 0);
-}
-
-TEST_F(SectorSaveTest, UnloadableShipIsLeftOutAndCountsStayPacked)
-{
-    auto s = SampleSave();
-    std::strcpy(s->ships[0].path, "Data/U/Nowhere/Main.obj");
-    Bytes b = Encode(*s);
-    WriteFile("Save/00/Sector 03.dat", std::string(b.dat.begin(), b.dat.end()));
-    WriteFile("Save/00/Sector 03.stat", std::string(b.stat.begin(), b.stat.end()));
-    LoadSectorSave(3);
-    ASSERT_EQ(station_->dockedCount, 1);
-    EXPECT_NE(station_->dockedUnits[0], nullptr);
-    EXPECT_EQ(station_->dockedUnits[1], nullptr);
 }
 
 TEST_F(SectorSaveTest, FailedWriteKeepsTheOldSave)
