@@ -40,6 +40,10 @@ const char* Title()
 
 bool StartUp(bool restart)
 {
+    struct Collapse {
+        Collapse() { CollapseRepeatedMessages(true); }
+        ~Collapse() { CollapseRepeatedMessages(false); }
+    } collapse;
     LoadSettings();
     if (CountProgramStarts() == 0)
         ResetSettingsToDefaults();

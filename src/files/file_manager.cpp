@@ -1,6 +1,8 @@
 #include "files/file_manager.h"
 
 #include "app/settings.h"
+#include "app/winmain.h"
+#include "platform/win/message_box.h"
 #include "platform/crt/text_file.h"
 #include "platform/win/player_file.h"
 
@@ -33,11 +35,6 @@ constexpr int kPathMax = 1024;
 // The most an index can hold: every entry with a full name, its size and offset, and the count.
 constexpr long MaxIndexSize(uint32_t entries) { return long(entries) * (FILE_ARCHIVE_NAME_SIZE + 8) + 4; }
 
-// Refusals found while the archives load at start-up wait here until debug.txt has been
-// emptied, or they would be wiped with it.
-constexpr int kPendingLogLines = FILE_ARCHIVE_COUNT;
-char g_PendingLog[kPendingLogLines][320];
-int g_PendingLogCount = 0;
 
 // Copies a caller's path with backslashes turned into '/'. False when too long.
 bool NormalisePath(const char* name, char* out)
@@ -306,9 +303,13 @@ int CFileManager::LoadArchive(int kind)
                 delete[] table[i].data;
             delete[] table;
         }
-        if (g_PendingLogCount < kPendingLogLines)
-            std::snprintf(g_PendingLog[g_PendingLogCount++], sizeof g_PendingLog[0],
-                          "CFileManager: archive %s refused: %s", hdrName, fault);
+        // Found while the archives load at start-up: kept until debug.txt has been emptied.
+        char line[320];
+        std::snprintf(line, sizeof line, "CFileManager: archive %s refused: %s", hdrName, fault);
+        DeferDebugOut(line);
+        // None of its files will be found: said once here, not by every file that is missed.
+        std::snprintf(line, sizeof line, "Can't read archive Data/%s!", kArchiveNames[a]);
+        MessageBox(g_MainWindow, line, "Error!", MB_OK);
         return 0;
     }
     g_ArchiveEntries[a] = table;
@@ -336,9 +337,7 @@ int CFileManager::Init()
 
 void CFileManager::FlushLog()
 {
-    for (int i = 0; i < g_PendingLogCount; ++i)
-        DebugOut(g_PendingLog[i]);
-    g_PendingLogCount = 0;
+    FlushDeferredDebugOut();
 }
 
 void CFileManager::Release()
