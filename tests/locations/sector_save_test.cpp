@@ -626,6 +626,18 @@ TEST_F(SectorSaveTest, FailedWriteKeepsTheOldSave)
     std::filesystem::create_directories("Save/00/Sector 02.dat.tmp/x");
     WriteSectorSave(2);
     EXPECT_EQ(ReadFile("Save/00/Sector 02.dat"), before);
+
+    // The pilot's folder cannot be made (a file holds its name): the log names that cause,
+    // not what the save's files then meet.
+    WriteFile("Save/01", "");
+    g_PilotSlot = 1;
+    g_Settings.debugOut = 1;
+    DebugOut(nullptr);
+    EXPECT_FALSE(WriteSectorSave(2));
+    g_Settings.debugOut = 0;
+    const std::string log = ReadFile("debug.txt");
+    EXPECT_NE(log.find("Pilot folder \"Save/01\" cannot be made"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".tmp"), std::string::npos) << log;
 }
 
 TEST_F(SectorSaveTest, WriteErrorsAtCloseFailTheSaveAndThePairStaysTogether)
