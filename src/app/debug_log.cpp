@@ -85,8 +85,8 @@ void CollapseRepeatedMessages(bool on)
 int ShowMessage(const char* text, const char* caption, unsigned type)
 {
     DebugOut(text);
-    // While the game starts, one missing archive fails every font, texture or sound read
-    // from it: the same box again in a row tells the player nothing new.
+    // While the game starts, one refused archive fails every font read from it: the same
+    // box again in a row tells the player nothing new.
     char key[sizeof(g_LastMessage)];
     std::snprintf(key, sizeof(key), "%s\n%s", caption ? caption : "", text ? text : "");
     if (g_CollapseMessages && (type & 0x0F) == MB_OK && std::strcmp(key, g_LastMessage) == 0)

@@ -46,7 +46,8 @@ void DebugOutF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogTextureLoadFailed(const char* name);
 // Logs the text, then shows a message box on the main window; returns the box's result.
 int ShowMessage(const char* text, const char* caption, unsigned type);
-// While on (start-up), an OK box identical to the last one shown is only logged.
+// While on (from start-up to the first frame), an OK box identical to the last one shown
+// is only logged.
 void CollapseRepeatedMessages(bool on);
 
 // 1 when both strings are byte for byte the same (case-sensitive), else 0.

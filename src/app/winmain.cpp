@@ -40,10 +40,9 @@ const char* Title()
 
 bool StartUp(bool restart)
 {
-    struct Collapse {
-        Collapse() { CollapseRepeatedMessages(true); }
-        ~Collapse() { CollapseRepeatedMessages(false); }
-    } collapse;
+    // Until the first frame is shown, one failure (a refused archive) fails every font or
+    // part read from it: its box is shown once, not once per font.
+    CollapseRepeatedMessages(true);
     LoadSettings();
     if (CountProgramStarts() == 0)
         ResetSettingsToDefaults();
@@ -135,6 +134,7 @@ void RunFrameLoop()
         }
 
         g_World.Frame();
+        CollapseRepeatedMessages(false);
         g_LocationDirector.Frame();
 
         HandleFrameEsc();
@@ -175,6 +175,7 @@ void RunLocationLoop()
 
 void ShutDown()
 {
+    CollapseRepeatedMessages(false);
     ReleaseGameInterface();
     if (CCursor::sheet >= 0)
         g_D3DRender.ReleaseTexture(CCursor::sheet);
