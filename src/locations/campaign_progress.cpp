@@ -7,7 +7,6 @@
 #include "locations/pilot_profile.h"
 #include "locations/sector_save.h"
 #include "locations/sector_save_file.h"
-#include "platform/win/directory.h"
 #include "platform/win/player_file.h"
 
 bool SaveWonSector(int sector)
