@@ -103,13 +103,52 @@ void DebugOutF(const char* fmt, ...)
         DebugOut(line);
 }
 
+namespace {
+// Lines of the files' loading at start-up, held until debug.txt has been emptied.
+constexpr int kDeferredLines = 16;
+char g_DeferredLines[kDeferredLines][320];
+int g_DeferredCount = 0;
+} // namespace
+
+void DeferDebugOut(const char* text)
+{
+    if (g_Settings.debugOut != 1 || !text || g_DeferredCount >= kDeferredLines)
+        return;
+    std::snprintf(g_DeferredLines[g_DeferredCount++], sizeof(g_DeferredLines[0]), "%s", text);
+}
+
+void FlushDeferredDebugOut()
+{
+    for (int i = 0; i < g_DeferredCount; ++i)
+        DebugOut(g_DeferredLines[i]);
+    g_DeferredCount = 0;
+}
+
 void LogTextureLoadFailed(const char* name)
 {
     DebugOutF("Load texture failed: %s", name ? name : "");
 }
 
+namespace {
+bool g_CollapseMessages = false;
+char g_LastMessage[512] = "";
+} // namespace
+
+void CollapseRepeatedMessages(bool on)
+{
+    g_CollapseMessages = on;
+    g_LastMessage[0] = 0;
+}
+
 int ShowMessage(const char* text, const char* caption, unsigned type)
 {
     DebugOut(text);
+    // While the game starts, one refused archive fails every font read from it: the same
+    // box again in a row tells the player nothing new.
+    char key[sizeof(g_LastMessage)];
+    std::snprintf(key, sizeof(key), "%s\n%s", caption ? caption : "", text ? text : "");
+    if (g_CollapseMessages && (type & 0x0F) == MB_OK && std::strcmp(key, g_LastMessage) == 0)
+        return IDOK;
+    std::snprintf(g_LastMessage, sizeof(g_LastMessage), "%s", key);
     return MessageBox(g_MainWindow, text, caption, type);
 }

@@ -2,6 +2,7 @@
 #include "app/winmain.h"
 #include "platform/win/directory.h"
 #include "platform/win/launch_counter.h"
+#include "platform/win/player_file.h"
 #include "platform/win/profile.h"
 #include "render/draw2d.h"
 #include "world/world.h"
@@ -27,7 +28,9 @@ void WriteKey(const char* section, const char* key, int value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileString(section, key, text, GetSettingsPath());
+    // A Game.ini that cannot be read is left as it is rather than rewritten from nothing.
+    if (!WritePrivateProfileString(section, key, text, GetSettingsPath()))
+        DebugOutF("Settings: [%s] \"%s\" not saved: %s", section, key, PlayerFileError());
 }
 
 int ClampUpper(int value, int top)

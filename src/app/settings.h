@@ -38,11 +38,17 @@ const char* GetSettingsPath();
 
 // Appends one line to debug.txt when "Debug out" is 1; a null text empties the file.
 void DebugOut(const char* text);
+// A line written before start-up empties debug.txt: held until FlushDeferredDebugOut.
+void DeferDebugOut(const char* text);
+void FlushDeferredDebugOut();
 // printf-style convenience over DebugOut (the line is cut to 2046 characters).
 void DebugOutF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogTextureLoadFailed(const char* name);
 // Logs the text, then shows a message box on the main window; returns the box's result.
 int ShowMessage(const char* text, const char* caption, unsigned type);
+// While on (from start-up to the first frame), an OK box identical to the last one shown
+// is only logged.
+void CollapseRepeatedMessages(bool on);
 
 // 1 when both strings are byte for byte the same (case-sensitive), else 0.
 int StrEqual(const char* a, const char* b);

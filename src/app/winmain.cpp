@@ -9,6 +9,7 @@
 #include "flight_ui/game_interface.h"
 #include "locations/location_director.h"
 #include "locations/pilot_profile.h"
+#include "locations/sector_save.h"
 #include "menus/game_menu.h"
 #include "menus/pilots_page.h"
 #include "menus/start_logo.h"
@@ -87,6 +88,9 @@ void ResetForStart(bool restart)
 bool StartUp(bool restart)
 {
     ResetForStart(restart);
+    // Until the first frame is shown, one failure (a refused archive) fails every font or
+    // part read from it: its box is shown once, not once per font.
+    CollapseRepeatedMessages(true);
     LoadSettings();
     if (CountProgramStarts() == 0)
         ResetSettingsToDefaults();
@@ -99,6 +103,7 @@ bool StartUp(bool restart)
         RegisterClass(Title(), WndProc);
     }
     CFileManager::FlushLog();
+    ClearPlayerFileLeftovers();
 
     if (g_D3DRender.InitD3D(g_Settings.windowed) < 0)
         return false;
@@ -177,6 +182,7 @@ void RunFrameLoop()
         }
 
         g_World.Frame();
+        CollapseRepeatedMessages(false);
         g_LocationDirector.Frame();
 
         HandleFrameEsc();
@@ -217,6 +223,7 @@ void RunLocationLoop()
 
 void ShutDown()
 {
+    CollapseRepeatedMessages(false);
     ReleaseGameInterface();
     if (CCursor::sheet >= 0)
         g_D3DRender.ReleaseTexture(CCursor::sheet);

@@ -1,7 +1,10 @@
 #include "files/file_manager.h"
 
 #include "app/settings.h"
+#include "app/winmain.h"
+#include "platform/win/message_box.h"
 #include "platform/crt/text_file.h"
+#include "platform/win/player_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,11 +35,6 @@ constexpr int kPathMax = 1024;
 // The most an index can hold: every entry with a full name, its size and offset, and the count.
 constexpr long MaxIndexSize(uint32_t entries) { return long(entries) * (FILE_ARCHIVE_NAME_SIZE + 8) + 4; }
 
-// Refusals found while the archives load at start-up wait here until debug.txt has been
-// emptied, or they would be wiped with it.
-constexpr int kPendingLogLines = FILE_ARCHIVE_COUNT;
-char g_PendingLog[kPendingLogLines][320];
-int g_PendingLogCount = 0;
 
 // Copies a caller's path with backslashes turned into '/'. False when too long.
 bool NormalisePath(const char* name, char* out)
@@ -305,9 +303,13 @@ int CFileManager::LoadArchive(int kind)
                 delete[] table[i].data;
             delete[] table;
         }
-        if (g_PendingLogCount < kPendingLogLines)
-            std::snprintf(g_PendingLog[g_PendingLogCount++], sizeof g_PendingLog[0],
-                          "CFileManager: archive %s refused: %s", hdrName, fault);
+        // Found while the archives load at start-up: kept until debug.txt has been emptied.
+        char line[320];
+        std::snprintf(line, sizeof line, "CFileManager: archive %s refused: %s", hdrName, fault);
+        DeferDebugOut(line);
+        // None of its files will be found: said once here, not by every file that is missed.
+        std::snprintf(line, sizeof line, "Can't read archive Data/%s!", kArchiveNames[a]);
+        MessageBox(g_MainWindow, line, "Error!", MB_OK);
         return 0;
     }
     g_ArchiveEntries[a] = table;
@@ -335,9 +337,7 @@ int CFileManager::Init()
 
 void CFileManager::FlushLog()
 {
-    for (int i = 0; i < g_PendingLogCount; ++i)
-        DebugOut(g_PendingLog[i]);
-    g_PendingLogCount = 0;
+    FlushDeferredDebugOut();
 }
 
 void CFileManager::Release()
@@ -546,13 +546,8 @@ int CFileManager::CloseWritten(int handle)
     if (handle < 0 || handle >= FILE_SLOT_COUNT || !g_FileSlots[handle] || g_SlotPak[handle])
         return 0;
     FILE* f = g_FileSlots[handle];
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    // A character device (a terminal, /dev/null) cannot be synced and needs not be.
-    if (ok && fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS)
-        ok = false;
     g_FileSlots[handle] = nullptr;
-    if (std::fclose(f) != 0)
-        ok = false;
+    const bool ok = CloseWrittenFile(f);
     FreeSlotState(handle);
     return ok ? 1 : 0;
 }

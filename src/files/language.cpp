@@ -1,10 +1,12 @@
 #include "files/language.h"
 
 #include "app/settings.h"
+#include "app/winmain.h"
 #include "files/file_manager.h"
 #include "platform/crt/rand.h"
 #include "platform/win/message_box.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,36 +31,33 @@ const char* CopyUntil(const char* src, char stop, char* dst, int size)
     return *src ? src : nullptr;
 }
 
-int ReadPairs(int handle, char open, char close, int limit, char (*rus)[LANG_SHORT_SIZE],
-              char (*eng)[LANG_SHORT_SIZE], int size)
+// What a damaged file lost: pairs without both texts, and whether a section ran into the
+// end of the file before its end line.
+struct LanguageDamage {
+    int pairs = 0;
+    int lost = 0;
+    const char* cutIn = nullptr;
+};
+
+template <int Size>
+int ReadPairs(int handle, char open, char close, int limit, char (*rus)[Size], char (*eng)[Size],
+              LanguageDamage* damage, const char* section)
 {
     char line[LANG_LINE];
     int count = 0;
     while (count < limit) {
         line[0] = 0;
-        if (CFileManager::ReadLine(line, LANG_LINE, handle) <= 0)
+        if (CFileManager::ReadLine(line, LANG_LINE, handle) <= 0) {
+            damage->cutIn = damage->cutIn ? damage->cutIn : section;
             break;   // a file cut short ends the section
+        }
         if (std::strstr(line, kSectionEnd))
             break;
-        ParseLanguagePair(line, open, close, rus[count], eng[count], size);
+        ParseLanguagePair(line, open, close, rus[count], eng[count], Size);
+        damage->lost += !rus[count][0] || !eng[count][0];
         ++count;
     }
-    return count;
-}
-
-int ReadPhrases(int handle, char (*rus)[LANG_PHRASE_SIZE], char (*eng)[LANG_PHRASE_SIZE])
-{
-    char line[LANG_LINE];
-    int count = 0;
-    while (count < LANG_PHRASE_FILLED) {
-        line[0] = 0;
-        if (CFileManager::ReadLine(line, LANG_LINE, handle) <= 0)
-            break;
-        if (std::strstr(line, kSectionEnd))
-            break;
-        ParseLanguagePair(line, '"', '"', rus[count], eng[count], LANG_PHRASE_SIZE);
-        ++count;
-    }
+    damage->pairs += count;
     return count;
 }
 
@@ -119,16 +118,20 @@ int LoadLanguageData()
         return 0;
     }
     LanguageTables& t = g_LanguageTables;
+    LanguageDamage damage;
 
     SkipLines(handle, 3);
-    t.shortCount = ReadPairs(handle, '"', '"', LANG_SHORT_COUNT, t.shortRus, t.shortEng, LANG_SHORT_SIZE);
+    t.shortCount = ReadPairs(handle, '"', '"', LANG_SHORT_COUNT, t.shortRus, t.shortEng, &damage, "short texts");
+    const int shortLost = damage.lost;
 
     SkipLines(handle, 2);
     char line[LANG_LONG_LINE];
     for (int i = 0; i < LANG_LONG_COUNT; ++i) {
         line[0] = 0;
-        if (CFileManager::ReadLine(line, LANG_LONG_LINE, handle) <= 0)
+        if (CFileManager::ReadLine(line, LANG_LONG_LINE, handle) <= 0) {
+            damage.cutIn = damage.cutIn ? damage.cutIn : "long texts";
             break;
+        }
         CopyLongText(line, t.longRus[i]);
         line[0] = 0;
         CFileManager::ReadLine(line, LANG_LONG_LINE, handle);
@@ -141,15 +144,27 @@ int LoadLanguageData()
     }
 
     SkipLines(handle, 2);
-    t.phrase1Count = ReadPhrases(handle, t.phrase1Rus, t.phrase1Eng);
+    t.phrase1Count = ReadPairs(handle, '"', '"', LANG_PHRASE_FILLED, t.phrase1Rus, t.phrase1Eng, &damage, "phrases");
     SkipLines(handle, 1);
-    t.phrase2Count = ReadPhrases(handle, t.phrase2Rus, t.phrase2Eng);
+    t.phrase2Count = ReadPairs(handle, '"', '"', LANG_PHRASE_FILLED, t.phrase2Rus, t.phrase2Eng, &damage, "phrases");
     SkipLines(handle, 3);
-    t.nameCount = ReadPairs(handle, '(', ')', LANG_NAME_COUNT, t.nameRus, t.nameEng, LANG_NAME_SIZE);
+    t.nameCount = ReadPairs(handle, '(', ')', LANG_NAME_COUNT, t.nameRus, t.nameEng, &damage, "names");
 
     CFileManager::Close(handle);
-    DebugOutF("LoadLanguageData: %d texts, %d long texts, %d + %d phrases, %d names",
-              t.shortCount, t.longCount + 1, t.phrase1Count, t.phrase2Count, t.nameCount);
+    // Written while start-up has not yet emptied debug.txt: held back until it has.
+    char summary[256];
+    std::snprintf(summary, sizeof(summary), "LoadLanguageData: %d texts, %d long texts, %d + %d phrases, %d names",
+                  t.shortCount, t.longCount + 1, t.phrase1Count, t.phrase2Count, t.nameCount);
+    DeferDebugOut(summary);
+    // A damaged file leaves an English player among Russian texts without a word otherwise.
+    if (damage.cutIn || t.shortCount == 0 || shortLost * 2 > t.shortCount) {
+        std::snprintf(summary, sizeof(summary),
+                      "LoadLanguageData: %s is damaged: %d of %d texts and %d of %d pairs in all lack a text%s%s",
+                      kLanguageFile, shortLost, t.shortCount, damage.lost, damage.pairs,
+                      damage.cutIn ? ", the file ends in its " : "", damage.cutIn ? damage.cutIn : "");
+        DeferDebugOut(summary);
+        MessageBox(g_MainWindow, "Can't read language data file!", "Error!", MB_OK);
+    }
     return 1;
 }
 

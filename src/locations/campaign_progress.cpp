@@ -7,7 +7,7 @@
 #include "locations/pilot_profile.h"
 #include "locations/sector_save.h"
 #include "locations/sector_save_file.h"
-#include "platform/win/directory.h"
+#include "platform/win/player_file.h"
 
 bool SaveWonSector(int sector)
 {
@@ -25,7 +25,9 @@ bool SaveWonSector(int sector)
 
 void DeleteSlotSectorSaves(int slot, int first, int last)
 {
-    for (int sector = first; sector <= last; ++sector) {
+    // From the last sector down: a kill part way leaves the earlier saves, never later ones
+    // hidden behind a gap that a new save of the gap's sector would unlock again.
+    for (int sector = last; sector >= first; --sector) {
         char dat[512], stat[512];
         if (!SectorSavePath(dat, sizeof(dat), slot, sector, false) || !SectorSavePath(stat, sizeof(stat), slot, sector, true))
             continue;
@@ -33,7 +35,8 @@ void DeleteSlotSectorSaves(int slot, int first, int last)
         // the .dat's temporary file, the mark of an undone save, goes last.
         const std::string d = dat, s = stat;
         for (const std::string& path : {d, s, s + ".tmp", s + ".old", d + ".tmp"})
-            std::remove(NormalizePath(path.c_str()).c_str());
+            if (!RemovePlayerFile(path.c_str()))
+                DebugOutF("Sector saves: %s", PlayerFileError());
     }
 }
 

@@ -669,8 +669,11 @@ void LoadSpace(CLocationFile& file)
         ++next;
     }
     g_LocationLoad.canRun = ok && player ? 1 : 0;
-    if (!ok)
+    if (!ok) {
+        // The player goes back to the menu: as with a missing file, he is told why.
         DebugOutF("%s: location file incomplete, the location does not run", file.Name());
+        ShowMessage("Can't read location data file", "Error!", MB_OK);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "locations/pilot_profile.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "menus/end_game.h"
 #include "platform/win/directory.h"
 #include "platform/win/message_box.h"
+#include "platform/win/player_file.h"
 #include "platform/win/profile.h"
 #include "world/object_list.h"
 #include "world/objects/object_codes.h"
@@ -69,64 +71,27 @@ int TruncatedRating(float ore, float score)
     return (int)r;
 }
 
-void ReadRatingKeys(const char* path, unsigned bufferSize, float* ore, int* kills, float* score)
+// The three rating keys of a profile read once; a key the file lacks reads as 0, and a
+// profile that has a name but lost a key (cut short) says so.
+void ReadRatingKeys(const ProfileText& profile, const char* path, unsigned bufferSize, float* ore, int* kills,
+                    float* score)
 {
-    char value[255];
-    if (bufferSize > sizeof(value))
-        bufferSize = sizeof(value);
-    GetPrivateProfileString(kRatingSection, kOreKey, "0", value, bufferSize, path);
-    *ore = FiniteOrZero(std::atof(value));
-    GetPrivateProfileString(kRatingSection, kKillsKey, "0", value, bufferSize, path);
-    *kills = std::atoi(value);
-    GetPrivateProfileString(kRatingSection, kScoreKey, "0", value, bufferSize, path);
-    *score = FiniteOrZero(std::atof(value));
-}
-
-bool CopyFileBytes(const std::string& from, const std::string& to)
-{
-    FILE* in = std::fopen(from.c_str(), "rb");
-    FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = out != nullptr;
-    if (in && out) {
-        char buf[4096];
-        size_t n;
-        while (ok && (n = std::fread(buf, 1, sizeof(buf), in)) > 0)
-            ok = std::fwrite(buf, 1, n, out) == n;
-        ok = ok && !std::ferror(in);
+    const char* keys[] = {kOreKey, kKillsKey, kScoreKey};
+    std::string values[3];
+    std::string name;
+    for (int i = 0; i < 3; ++i) {
+        if (!profile.Find(kRatingSection, keys[i], &values[i])) {
+            values[i].assign(1, '0');
+            if (profile.Exists() && profile.Find(kDataSection, "Name", &name))
+                DebugOutF("Pilot profile \"%s\" is cut short: [%s] \"%s\" is missing and counts as 0", path,
+                          kRatingSection, keys[i]);
+        }
+        if (bufferSize && values[i].size() > bufferSize - 1)
+            values[i].resize(bufferSize - 1);
     }
-    if (in)
-        std::fclose(in);
-    if (out && std::fclose(out) != 0)
-        ok = false;
-    return ok;
-}
-
-// Writes key/value pairs into a copy of the profile, then puts the copy in its place:
-// a failure leaves the old file as it was.
-struct ProfileEntry {
-    const char* section;
-    const char* key;
-    const char* value;
-};
-
-bool WriteProfileAtomically(const char* path, const ProfileEntry* entries, int count)
-{
-    const std::string file = NormalizePath(path);
-    const std::string temp = file + ".tmp";
-    std::remove(temp.c_str());
-    FILE* probe = std::fopen(file.c_str(), "rb");
-    bool ok = true;
-    if (probe) {
-        std::fclose(probe);
-        ok = CopyFileBytes(file, temp);
-    }
-    for (int i = 0; ok && i < count; ++i)
-        ok = WritePrivateProfileString(entries[i].section, entries[i].key, entries[i].value, temp.c_str());
-    if (ok)
-        ok = std::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    *ore = FiniteOrZero(std::atof(values[0].c_str()));
+    *kills = std::atoi(values[1].c_str());
+    *score = FiniteOrZero(std::atof(values[2].c_str()));
 }
 
 bool IsMercenaryOrHero(const CUnit* u)
@@ -171,11 +136,22 @@ bool MakePilotFolder(int slot)
     if (slot < 0 || slot >= kPilotFolders)
         return false;
     char folder[512];
-    std::snprintf(folder, sizeof(folder), "%s", GetSaveRoot());
-    MakeDirectory(folder);
-    std::snprintf(folder, sizeof(folder), "%s/%02d", GetSaveRoot(), slot);
-    MakeDirectory(folder);
-    return DirectoryExists(NormalizePath(folder).c_str());
+    for (int level = 0; level < 2; ++level) {
+        if (level == 0)
+            std::snprintf(folder, sizeof(folder), "%s", GetSaveRoot());
+        else
+            std::snprintf(folder, sizeof(folder), "%s/%02d", GetSaveRoot(), slot);
+        errno = 0;
+        if (!MakeDirectory(folder) && errno != EEXIST) {
+            // The real cause (a read-only or full disk), not what a file inside it later meets.
+            DebugOutF("Pilot folder \"%s\" cannot be made: %s", folder, std::strerror(errno));
+            return false;
+        }
+    }
+    if (DirectoryExists(NormalizePath(folder).c_str()))
+        return true;
+    DebugOutF("Pilot folder \"%s\" cannot be made: a file of that name is in the way", folder);
+    return false;
 }
 
 bool ReadPilotName(int slot, char* out, unsigned size)
@@ -194,19 +170,12 @@ bool ReadPilotName(int slot, char* out, unsigned size)
 
 namespace {
 
-bool FileExists(const char* path)
-{
-    std::FILE* f = std::fopen(NormalizePath(path).c_str(), "rb");
-    if (f)
-        std::fclose(f);
-    return f != nullptr;
-}
-
-// The slot's Player.cfg exists but gives no name.
+// The slot's Player.cfg gives no name but is there, or may be: a file or folder the game
+// may not read is somebody's pilot, never an empty slot.
 bool ProfileUnreadable(int slot, char* path, unsigned size)
 {
     char name[kPilotNameSize];
-    return PilotConfigPath(path, size, slot) && !ReadPilotName(slot, name, sizeof(name)) && FileExists(path);
+    return PilotConfigPath(path, size, slot) && !ReadPilotName(slot, name, sizeof(name)) && PlayerFileMayExist(path);
 }
 
 } // namespace
@@ -218,7 +187,7 @@ bool IsPilotSlotHeld(int slot)
         return true;
     char bad[600];
     std::snprintf(bad, sizeof(bad), "%s.bad", path);
-    return path[0] && FileExists(bad);
+    return path[0] && PlayerFileMayExist(bad);
 }
 
 bool CheckPilotProfile(int slot)
@@ -226,10 +195,13 @@ bool CheckPilotProfile(int slot)
     static int reported[kPilotFolders] = {};
     char path[512];
     if (ProfileUnreadable(slot, path, sizeof(path))) {
+        std::string bytes;
+        const bool refused = ReadPlayerFile(path, &bytes) == PLAYER_FILE_REFUSED;
+        const std::string why = refused ? PlayerFileError() : "it holds no pilot name";
         const bool kept = KeepAsBad(path);
         if (kept || !reported[slot]) {
-            DebugOutF("Pilot profile \"%s\" cannot be read: %s; the slot and its saves are left alone", path,
-                      kept ? "kept as Player.cfg.bad" : "it cannot be set aside");
+            DebugOutF("Pilot profile \"%s\" cannot be read (%s): %s; the slot and its saves are left alone", path,
+                      why.c_str(), kept ? "kept as Player.cfg.bad" : "it cannot be set aside");
             ShowMessage("Can't load pilot profile!", "Error!", MB_OK);
         }
         reported[slot] = 1;
@@ -269,14 +241,17 @@ bool CreatePilotProfile(int slot, const char* name)
     }
     char stored[kPilotNameSize];
     std::snprintf(stored, sizeof(stored), "%s", name);
-    const ProfileEntry entries[] = {
-        {kDataSection, "Name", stored},
-        {kRatingSection, kOreKey, "0"},
-        {kRatingSection, kKillsKey, "0"},
-        {kRatingSection, kScoreKey, "0"},
-    };
-    if (!WriteProfileAtomically(path, entries, 4)) {
-        DebugOutF("New pilot: \"%s\" cannot be written", path);
+    ProfileText profile;
+    if (!profile.Load(path)) {
+        DebugOutF("New pilot: %s", PlayerFileError());
+        return false;
+    }
+    profile.Set(kDataSection, "Name", stored);
+    profile.Set(kRatingSection, kOreKey, "0");
+    profile.Set(kRatingSection, kKillsKey, "0");
+    profile.Set(kRatingSection, kScoreKey, "0");
+    if (!profile.Save(path)) {
+        DebugOutF("New pilot: %s", PlayerFileError());
         return false;
     }
     // Saves left in a folder that held no pilot (a start without the menu) are not his.
@@ -318,7 +293,9 @@ void LoadPilotRatings(int key)
             continue;
         char path[512];
         PilotConfigPath(path, sizeof(path), slot);
-        ReadRatingKeys(path, 255, &r.ore, &r.kills, &r.killScore);
+        ProfileText profile;
+        profile.Load(path);
+        ReadRatingKeys(profile, path, 255, &r.ore, &r.kills, &r.killScore);
         r.rating = TruncatedRating(r.ore, r.killScore);
         g_PilotRatings[g_PilotRatingCount++] = r;
     }
@@ -335,9 +312,16 @@ void CLocationDirector::SaveRating()
     // The pilot's folder may not exist yet when no pilot was created (menu off).
     MakePilotFolder(g_PilotSlot);
 
+    // The sums are written into the very text they were read from: a profile that cannot
+    // be read is never rewritten with the rating keys alone.
+    ProfileText profile;
+    if (!profile.Load(path)) {
+        DebugOutF("SaveRating: %s; the rating is not saved, the mission totals are kept", PlayerFileError());
+        return;
+    }
     float ore = 0.0f, score = 0.0f;
     int kills = 0;
-    ReadRatingKeys(path, 128, &ore, &kills, &score);
+    ReadRatingKeys(profile, path, 128, &ore, &kills, &score);
     ore = AddClamped(ore, sessionOre);
     kills = AddClamped(kills, sessionKills);
     score = AddClamped(score, sessionKillScore);
@@ -346,14 +330,12 @@ void CLocationDirector::SaveRating()
     std::snprintf(oreText, sizeof(oreText), "%f", ore);
     std::snprintf(killsText, sizeof(killsText), "%d", kills);
     std::snprintf(scoreText, sizeof(scoreText), "%f", score);
-    const ProfileEntry entries[] = {
-        {kRatingSection, kOreKey, oreText},
-        {kRatingSection, kKillsKey, killsText},
-        {kRatingSection, kScoreKey, scoreText},
-    };
+    profile.Set(kRatingSection, kOreKey, oreText);
+    profile.Set(kRatingSection, kKillsKey, killsText);
+    profile.Set(kRatingSection, kScoreKey, scoreText);
     // The totals stay for a later try when the file cannot be written.
-    if (!WriteProfileAtomically(path, entries, 3)) {
-        DebugOutF("SaveRating: \"%s\" cannot be written, the mission totals are kept", path);
+    if (!profile.Save(path)) {
+        DebugOutF("SaveRating: %s; the mission totals are kept", PlayerFileError());
         return;
     }
     sessionOre = 0.0f;

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/settings.h"
 #include "files/file_manager.h"
 #include "locations/pilot_profile.h"
 #include "locations/sector_save_file.h"
 #include "platform/win/message_box.h"
+#include "platform/win/player_file.h"
 #include "world/objects/desc_file.h"
 #include "world/objects/item.h"
 #include "world/objects/object_codes.h"
@@ -145,6 +147,14 @@ bool ReadDat(const char* path, SectorSave* save, uint8_t* buffer)
         return false;
     }
     for (int i = 0; i < save->shipCount; ++i) {
+        // A ship path that names no description is damage too: the ship (the player's, it
+        // may be) would be left out at every start of the sector.
+        CDescFile description;
+        if (!description.Open(save->ships[i].path)) {
+            DebugOutF("Sector save \"%s\" refused: ship %d names the description \"%s\", which does not exist", path,
+                      i, save->ships[i].path);
+            return false;
+        }
         if (PilotFolderMissing(save->ships[i].privateData)) {
             DebugOutF("Sector save \"%s\" refused: ship %d names the pilot data \"%s\", which does not exist", path, i,
                       save->ships[i].privateData);
@@ -283,7 +293,11 @@ bool WriteSectorSave(int sector)
         DebugOutF("WriteSectorSave: no hero station, sector %d not saved", sector);
         return false;
     }
-    MakePilotFolder(g_PilotSlot);
+    // Without its folder every file of the save would fail for a reason that misleads.
+    if (!MakePilotFolder(g_PilotSlot)) {
+        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
+        return false;
+    }
     std::unique_ptr<SectorSave> save(new SectorSave());
     if (IsUnkept(dat)) {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[kSaveMaxDatBytes]);
@@ -402,6 +416,30 @@ void LoadSectorSave(int sector)
               fromSkip ? " (default start)" : "");
     if (fromSkip)
         WriteSectorSave(sector);
+}
+
+void ClearPlayerFileLeftovers()
+{
+    if (!RemovePlayerFile("Game.ini.tmp"))
+        DebugOutF("Start: %s", PlayerFileError());
+    for (int slot = 0; slot < kPilotFolders; ++slot) {
+        char path[512];
+        if (!PilotConfigPath(path, sizeof(path), slot))
+            continue;
+        // A profile's rename commits it: what a write left beside it never took its place.
+        const std::string profile = path;
+        for (const std::string& temp : {profile + ".tmp", profile + ".tmp.tmp"})
+            if (!RemovePlayerFile(temp.c_str()))
+                DebugOutF("Start: %s", PlayerFileError());
+        // Every sector's pair is finished or undone now, not only when that sector is next
+        // loaded or written.
+        for (int sector = 1; sector <= 13; ++sector) {
+            char dat[512], stat[512];
+            if (SectorSavePath(dat, sizeof(dat), slot, sector, false) &&
+                SectorSavePath(stat, sizeof(stat), slot, sector, true))
+                RecoverPair(dat, stat);
+        }
+    }
 }
 
 int CountSavedSectors()

@@ -8,6 +8,9 @@ struct SectorSave;
 void LoadSectorSave(int sector);
 // Writes the hero station as the save of the sector; false (and said) when it could not.
 bool WriteSectorSave(int sector);
+// At start: what a kill left of the player's files (a profile's or Game.ini's temporary
+// files, the half-done pair of any sector) is finished or cleared.
+void ClearPlayerFileLeftovers();
 // Number of unlocked sectors of the current pilot.
 int CountSavedSectors();
 // Ships and ore at the start of the sector's save (0 and 0.0 without one).

@@ -7,11 +7,11 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include "app/settings.h"
 #include "files/file_manager.h"
 #include "platform/win/directory.h"
+#include "platform/win/player_file.h"
 
 namespace {
 
@@ -296,29 +296,6 @@ bool DecodeSectorSaveStat(const uint8_t* data, size_t size, SectorSave* save, ch
 }
 
 namespace {
-// A busy machine can refuse a file for a moment (an interrupted call, the descriptors or the
-// kernel's file table used up, a lock): such a refusal is tried again before it counts.
-bool Transient(int error)
-{
-    return error == EINTR || error == EAGAIN || error == EMFILE || error == ENFILE || error == EBUSY ||
-           error == ENOMEM || error == ETXTBSY;
-}
-
-constexpr int kFileTries = 5;
-
-void PauseBeforeRetry(int attempt)
-{
-    struct timespec t = {0, 20000000L * (attempt + 1)};
-    nanosleep(&t, nullptr);
-}
-
-// The file steps of a save and of its repair, for tests that stop the process there.
-void Step(const std::string& path, int after)
-{
-    if (g_SectorSaveFileStep)
-        g_SectorSaveFileStep(path.c_str(), after);
-}
-
 bool FileExists(const char* path)
 {
     struct stat st;
@@ -335,40 +312,20 @@ bool OldName(const char* path, char* old, size_t size)
     return path && std::snprintf(old, size, "%s.old", path) < (int)size;
 }
 
-// rename and remove, each one file step, tried again while the refusal is a passing one.
 bool Rename(const std::string& from, const std::string& to)
 {
-    Step(from, 0);
-    bool ok = false;
-    for (int attempt = 0; attempt < kFileTries; ++attempt) {
-        if (std::rename(from.c_str(), to.c_str()) == 0) {
-            ok = true;
-            break;
-        }
-        const int error = errno;
-        if (!Transient(error)) {
-            DebugOutF("Sector save: \"%s\" cannot be renamed to \"%s\": %s", from.c_str(), to.c_str(),
-                      std::strerror(error));
-            break;
-        }
-        PauseBeforeRetry(attempt);
-    }
-    Step(from, 1);
-    return ok;
+    if (RenamePlayerFile(from.c_str(), to.c_str()))
+        return true;
+    DebugOutF("Sector save: %s", PlayerFileError());
+    return false;
 }
 
 // True when the file is gone (or never was).
 bool Remove(const std::string& path)
 {
-    if (!FileExists(path.c_str()))
+    if (RemovePlayerFile(path.c_str()))
         return true;
-    Step(path, 0);
-    for (int attempt = 0; attempt < kFileTries && std::remove(path.c_str()) != 0 && Transient(errno); ++attempt)
-        PauseBeforeRetry(attempt);
-    Step(path, 1);
-    if (!FileExists(path.c_str()))
-        return true;
-    DebugOutF("Sector save: \"%s\" cannot be removed: %s", path.c_str(), std::strerror(errno));
+    DebugOutF("Sector save: %s", PlayerFileError());
     return false;
 }
 
@@ -378,17 +335,15 @@ std::string Suffixed(const char* path, const char* suffix)
 }
 } // namespace
 
-void (*g_SectorSaveFileStep)(const char* path, int after) = nullptr;
-
 bool ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, size_t* size)
 {
     *size = 0;
     uint32_t length = 0;
     int h = -1;
-    for (int attempt = 0; attempt < kFileTries; ++attempt) {
+    for (int attempt = 0; attempt < kPlayerFileTries; ++attempt) {
         errno = 0;
         h = CFileManager::Open(path, FILE_KIND_PLAIN, &length);
-        if (h >= 0 || !Transient(errno))
+        if (h >= 0 || !IsPassingFileError(errno))
             break;
         PauseBeforeRetry(attempt);
     }
@@ -405,41 +360,10 @@ bool ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, size_t* s
 
 bool WriteTempFile(const char* path, const uint8_t* data, size_t size)
 {
-    char temp[1024];
-    if (!TempName(path, temp, sizeof(temp)))
-        return false;
-    const std::string tempPath = NormalizePath(temp);
-    Step(tempPath, 0);
-    bool ok = false;
-    for (int attempt = 0; attempt < kFileTries && !ok; ++attempt) {
-        errno = 0;
-        const int h = CFileManager::OpenForWrite(temp);
-        if (h < 0) {
-            const int error = errno;
-            DebugOutF("Sector save: \"%s\" cannot be opened for writing: %s", temp,
-                      error ? std::strerror(error) : "no free file handle");
-            // A handle of the game's own table frees itself no faster than a descriptor.
-            if (error && !Transient(error))
-                break;
-            PauseBeforeRetry(attempt);
-            continue;
-        }
-        const bool written = size == 0 || CFileManager::Write(data, size, h);
-        // The close counts too: buffered bytes that never reach the disk are a failed save.
-        const bool closed = CFileManager::CloseWritten(h) != 0;
-        ok = written && closed;
-        if (!ok) {
-            const int error = errno;
-            DebugOutF("Sector save: \"%s\" cannot be written: %s", temp, std::strerror(error));
-            if (!Transient(error))
-                break;
-            PauseBeforeRetry(attempt);
-        }
-    }
-    if (!ok)
-        std::remove(tempPath.c_str());
-    Step(tempPath, 1);
-    return ok;
+    if (WritePlayerTempFile(path, data, size))
+        return true;
+    DebugOutF("Sector save: %s", PlayerFileError());
+    return false;
 }
 
 bool CommitTempFile(const char* path)
@@ -542,9 +466,4 @@ int RecoverSectorSavePair(const char* dat, const char* stat)
     if (!FileExists(NormalizePath(statTemp).c_str()) && !FileExists(NormalizePath(statOld).c_str()))
         return kPairWhole;
     return FinishSectorSavePair(stat) ? kPairFinished : kPairStuck;
-}
-
-bool WriteFileSafely(const char* path, const uint8_t* data, size_t size)
-{
-    return WriteTempFile(path, data, size) && CommitTempFile(path);
 }

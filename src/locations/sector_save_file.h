@@ -104,9 +104,3 @@ int RecoverSectorSavePair(const char* dat, const char* stat);
 bool CommitSectorSaveDat(const char* dat);
 bool UndoSectorSavePair(const char* dat, const char* stat);
 bool FinishSectorSavePair(const char* stat);
-// Called before (after 0) and after (1) each file step of a save and of its repair, with
-// the file written, renamed or removed; null in the game. Tests end the process there to
-// see what a kill at that moment leaves, or fill the disk under the file.
-extern void (*g_SectorSaveFileStep)(const char* path, int after);
-// WriteTempFile then CommitTempFile: the old file stays when anything fails.
-bool WriteFileSafely(const char* path, const uint8_t* data, size_t size);

@@ -10,6 +10,7 @@
 #include "locations/sector_save.h"
 #include "menus/buttons.h"
 #include "menus/game_menu.h"
+#include "platform/win/message_box.h"
 #include "render/draw2d.h"
 #include "render/font.h"
 #include "world/game_clock.h"
@@ -83,8 +84,10 @@ void CreateTypedPilot()
     if (slot < 0)
         return;
     if (!CreatePilotProfile(slot, g_PlayerName)) {
-        // A pilot that cannot be stored would vanish at the next start with its saves.
+        // A pilot that cannot be stored would vanish at the next start with its saves: the
+        // player is told, and the list stays as it was.
         DebugOutF("New pilot \"%s\" is not created: slot %d cannot be written", g_PlayerName, slot);
+        ShowMessage("Can't save pilot profile!", "Error!", MB_OK);
         return;
     }
     for (int i = 0; i < kPilotSlots; ++i)

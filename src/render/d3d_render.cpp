@@ -376,12 +376,15 @@ int CD3DRender::LoadTexture(const char* texName, int mipLevels, int slot)
         ++textureManager.refCounts[id];
         return id;
     }
+    textureManager.readPath[0] = 0;
     id = textureManager.Load(texName, mipLevels, slot);
     if (id == -1) {
-        DebugOut(texName);
+        // Named as the file that was read, which "BMP to JPG" makes another than the one asked for.
+        const char* read = textureManager.readPath[0] ? textureManager.readPath : texName;
+        DebugOut(read);
         if (g_TextureErrorMessages)
-            MessageBox(window ? window : g_MainWindow, texName, "Load texture failed!", MB_ICONERROR);
-        LogTextureLoadFailed(texName);
+            MessageBox(window ? window : g_MainWindow, read, "Load texture failed!", MB_ICONERROR);
+        LogTextureLoadFailed(read);
     }
     return id;
 }

@@ -1,6 +1,8 @@
 #include "render/mesh.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 #include "app/settings.h"
 #include "files/file_manager.h"
 #include "platform/math/bounds.h"
@@ -111,7 +113,14 @@ CMesh* CMesh::LoadFile()
 {
     uint32_t size = 0;
     int handle = CFileManager::Open(m_Name, FILE_KIND_WORLD, &size);
-    if (handle == -1) return nullptr;
+    if (handle == -1) {
+        // Whatever asks for it (a unit's second mesh, a cockpit part), a missing file is named
+        // once, not on every load of it.
+        static std::set<std::string> s_Told;
+        if (m_Name[0] && s_Told.insert(m_Name).second)
+            DebugOutF("Mesh file missing: %s", m_Name);
+        return nullptr;
+    }
     if (size > kMaxMeshFileSize) {
         CFileManager::Close(handle);
         DebugOutF("Mesh file too large: %s", m_Name);

@@ -59,7 +59,7 @@ int CTextureManager::Load(const char* name, int mips, int slot)
         DebugOutF("Texture slot out of range: %d (%s)", slot, name);
         return -1;
     }
-    char path[kNameSize + 8];
+    char* path = readPath;
     std::strncpy(path, name, kNameSize - 1);
     path[kNameSize - 1] = 0;
     if (g_Settings.bmpToJpg) {

@@ -12,6 +12,9 @@ public:
     int refCounts[kMaxTextures];
     int mipLevels[kMaxTextures];
 
+    // The file the last Load read ("BMP to JPG" reads a ".bmp" name's ".jpg"), for its failure report.
+    char readPath[kNameSize + 8] = "";
+
     CTextureManager() { Clear(); }
 
     // Empties every slot without releasing anything.

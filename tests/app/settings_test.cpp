@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -116,6 +117,13 @@ TEST_F(SettingsTest, SaveWritesOnlyTheSevenKeysAndKeepsOtherLines)
     EXPECT_EQ(Read("Game.ini"), "[Video]\nWindowed=1\nVideo mode=5\nDetails=2\n[Misc]\nCut scenes=0\n"
                                 "[Audio]\nEffects volume=90\nVoices volume=90\nMusic volume=100\n"
                                 "[Controls]\nSensitivity mouse=50\nInvert mouse=1\n");
+
+    // A Game.ini the game may not read (a link to itself) is not rewritten with seven keys.
+    std::filesystem::remove("Game.ini");
+    std::filesystem::create_symlink("Game.ini", "Game.ini");
+    SaveSettings();
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status("Game.ini")));
+    std::filesystem::remove("Game.ini");
 }
 
 TEST_F(SettingsTest, LaunchCounterCountsStartsSinceBoot)

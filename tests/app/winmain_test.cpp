@@ -202,18 +202,60 @@ TEST_F(WinMainTest, EscWithoutTheGameMenuFinishesTheLocation)
     ShutDown();
 }
 
-// An archive refused while the files load at start-up leaves its reason in the emptied log.
-TEST_F(WinMainTest, ArchiveRefusalsSurviveTheLogReset)
+// What the files' loading at start-up finds wrong survives the log reset, and each fault is
+// one box: a refused archive (whose fonts then all fail), a damaged language file.
+TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
 {
-    std::ofstream("Game.ini") << "[Misc]\nStart logo=0\nUse game menu=0\nDebug out=1\nUse file manager=1\n";
-    fs::create_directory("Data");
-    std::ofstream("Data/Objects.hdr") << "ab";
-    std::ofstream("Data/Objects.pak") << "xx";
-    ASSERT_TRUE(StartUp(false));
-    const std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(Count(lines, "CFileManager: archive Data/Objects.hdr refused: index shorter than its entry count"), 1);
-    EXPECT_EQ(Count(lines, "a line of the last run"), 0);
-    ShutDown();
+    const std::string head = "// head\n// head\n// head\n";
+    struct Row {
+        const char* fault;
+        int fileManager;
+        std::string language;           // loose Data/Language.pd, none when empty
+        std::vector<std::string> lines; // in the log once each
+        std::vector<std::string> boxes; // on stderr once each
+    } rows[] = {
+        {"refused archive", 1, "",
+         {"CFileManager: archive Data/Objects.hdr refused: index shorter than its entry count"},
+         {"[Error!] Can't read archive Data/Objects!", "[Font error!] Init chars enumeration error!"}},
+        {"language file", 0,
+         head + "\"Да\" \"Yes\"\n//////\n\n\nL00 Длинный\nL00 Long\n//////\n\n\n//////\n\n//////\n\n\n\n(Орел) (Eagle)\n//////\n",
+         {"LoadLanguageData: 1 texts, 1 long texts, 0 + 0 phrases, 1 names"}, {}},
+        {"language file cut short", 0, head + "\"Да\" \"Yes\"\n\"Нет",
+         {"LoadLanguageData: Data/Language.pd is damaged: 1 of 2 texts and 1 of 2 pairs in all lack a text, the "
+          "file ends in its short texts"},
+         {"[Error!] Can't read language data file!"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fault);
+        fs::remove_all("Data");
+        fs::create_directory("Data");
+        std::ofstream("Game.ini") << "[Misc]\nStart logo=0\nUse game menu=0\nDebug out=1\nUse file manager="
+                                  << r.fileManager << "\n";
+        std::ofstream("debug.txt") << "a line of the last run\n";
+        if (r.fileManager) {
+            std::ofstream("Data/Objects.hdr") << "ab";
+            std::ofstream("Data/Objects.pak") << "xx";
+        }
+        if (!r.language.empty()) std::ofstream("Data/Language.pd") << r.language;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(StartUp(false));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> lines = LogLines();
+        for (const std::string& l : r.lines) EXPECT_EQ(Count(lines, l), 1) << l;
+        EXPECT_EQ(Count(lines, "a line of the last run"), 0);
+        if (r.boxes.empty()) {
+            EXPECT_EQ(err.find("[Error!]"), std::string::npos) << err;
+        }
+        for (const std::string& b : r.boxes) {
+            EXPECT_NE(err.find(b), std::string::npos) << b << "\n" << err;
+            EXPECT_EQ(err.find(b), err.rfind(b)) << b << "\n" << err;
+        }
+        ShutDown();
+        if (g_MainWindow) {
+            DestroyWindow(g_MainWindow);
+            g_MainWindow = nullptr;
+        }
+    }
 }
 
 namespace {

@@ -258,6 +258,13 @@ TEST_F(LocationTest, MissingFileAndMissingPlayerAreFailures)
     EXPECT_EQ(g_LocationLoad.playerMissing, 1);
     EXPECT_EQ(g_LocationLoad.canRun, 0);
     EXPECT_EQ(g_PlayerObject, nullptr);
+
+    // A file cut short (its player's ship loads) does not run either, and says so.
+    const std::string whole = BasicScene().Text();
+    testing::internal::CaptureStderr();
+    LoadSpace(whole.substr(0, whole.find("////////////")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error!] Can't read location data file"), std::string::npos);
+    EXPECT_EQ(g_LocationLoad.canRun, 0);
 }
 
 TEST_F(LocationTest, LoadingTakesNoGameTime)

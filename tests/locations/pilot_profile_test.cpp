@@ -97,6 +97,27 @@ TEST_F(PilotProfileTest, FailedWriteKeepsTheOldFileAndTheTotals)
     EXPECT_FALSE(CreatePilotProfile(4, "Boris"));
     char name[64];
     EXPECT_FALSE(ReadPilotName(4, name, sizeof name));
+
+    // A profile the game may not read (a link to itself) is never rewritten with the rating
+    // keys alone: it stays, and so do the totals.
+    std::filesystem::create_directories("Save/05");
+    std::filesystem::create_symlink("Player.cfg", "Save/05/Player.cfg");
+    g_PilotSlot = 5;
+    g_LocationDirector.SaveRating();
+    EXPECT_TRUE(std::filesystem::is_symlink("Save/05/Player.cfg"));
+    EXPECT_EQ(g_LocationDirector.sessionKills, 7);
+
+    // A profile cut short after the name loses its rating with a line that says so.
+    WriteFile("Save/06/Player.cfg", "[Player data]\nName=Cut\n[Player rat");
+    g_Settings.debugOut = 1;
+    DebugOut(nullptr);
+    g_PilotSlot = 6;
+    g_LocationDirector.SaveRating();
+    g_Settings.debugOut = 0;
+    EXPECT_NE(ReadFile("debug.txt").find("\"Save/06/Player.cfg\" is cut short: [Player rating] \"Enemy killed\" is missing"),
+              std::string::npos);
+    EXPECT_EQ(Value(6, "Enemy killed"), "7");
+    ASSERT_TRUE(ReadPilotName(6, name, sizeof name));
 }
 
 // A damaged Player.cfg: set aside as Player.cfg.bad, said once, and the slot with its
@@ -106,26 +127,40 @@ TEST_F(PilotProfileTest, DamagedProfilesKeepTheirSlotAndSaves)
     struct Row {
         const char* fault;
         std::string bytes;
+        int slot = 0;
+        bool folderRefused = false;  // the pilot's folder may not be looked into
     } rows[] = {
         {"cut", "[Player da"},
         {"junk", std::string("\x00\xFF\x13garbage\x00\x01", 12)},
         {"empty", ""},
+        {"unreadable folder", "", 8, true},
     };
     g_Settings.debugOut = 1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.fault);
-        std::filesystem::remove_all("Save/00");
-        WriteFile("Save/00/Player.cfg", r.bytes);
-        WriteFile("Save/00/Sector 01.dat", "the pilot's progress");
+        char dir[16];
+        std::snprintf(dir, sizeof dir, "Save/%02d", r.slot);
+        const std::string folder = dir;
+        std::filesystem::remove_all(folder);
+        if (r.folderRefused) {
+            std::filesystem::create_directory_symlink(folder.substr(5), folder);  // a link to itself
+        } else {
+            WriteFile(folder + "/Player.cfg", r.bytes);
+            WriteFile(folder + "/Sector 01.dat", "the pilot's progress");
+        }
         DebugOut(nullptr);
-        EXPECT_TRUE(CheckPilotProfile(0));
-        EXPECT_TRUE(CheckPilotProfile(0));  // said once
-        EXPECT_EQ(ReadFile("Save/00/Player.cfg.bad"), r.bytes);
-        EXPECT_FALSE(CreatePilotProfile(0, "Boris"));
-        EXPECT_EQ(ReadFile("Save/00/Sector 01.dat"), "the pilot's progress");
+        EXPECT_TRUE(CheckPilotProfile(r.slot));
+        EXPECT_TRUE(CheckPilotProfile(r.slot));  // said once
+        EXPECT_FALSE(CreatePilotProfile(r.slot, "Boris"));
         const std::string log = ReadFile("debug.txt");
-        EXPECT_NE(log.find("Save/00/Player.cfg\" cannot be read"), std::string::npos) << log;
-        EXPECT_EQ(log.find("cannot be read"), log.rfind("cannot be read")) << log;
+        EXPECT_NE(log.find(folder + "/Player.cfg\" cannot be read"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Can't load pilot profile!"), log.rfind("Can't load pilot profile!")) << log;
+        if (r.folderRefused) {
+            EXPECT_TRUE(std::filesystem::is_symlink(folder));
+            continue;
+        }
+        EXPECT_EQ(ReadFile(folder + "/Player.cfg.bad"), r.bytes);
+        EXPECT_EQ(ReadFile(folder + "/Sector 01.dat"), "the pilot's progress");
     }
     g_Settings.debugOut = 0;
     // A readable profile and an empty slot hold nothing back.

@@ -12,10 +12,12 @@
 #include <sstream>
 
 #include "location_test_util.h"
+#include "locations/campaign_progress.h"
 #include "locations/pilot_profile.h"
 #include "locations/sector_save.h"
 #include "locations/sector_save_file.h"
 #include "platform/win/profile.h"
+#include "platform/win/player_file.h"
 #include "world/objects/item.h"
 
 #include <cstdlib>
@@ -92,10 +94,10 @@ void AtFileStep(const char* path, int after)
 int Steps(const std::function<void()>& what, int at = -1, const std::string& full = "", const std::string& block = "")
 {
     g_KillAt = at, g_Steps = 0, g_Full = full, g_Block = block;
-    g_SectorSaveFileStep = AtFileStep;
+    g_PlayerFileStep = AtFileStep;
     if (at >= 0) EXPECT_EXIT((what(), std::_Exit(1)), ::testing::ExitedWithCode(0), "");
     else what();
-    g_SectorSaveFileStep = nullptr;
+    g_PlayerFileStep = nullptr;
     return g_Steps;
 }
 
@@ -411,6 +413,10 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
     const Bytes ghostBytes = Encode(*ghost);
     const std::string ghostDat(ghostBytes.dat.begin(), ghostBytes.dat.end());
     const std::string cut = goodDat.substr(0, 300);
+    auto lost = SampleSave();
+    std::strcpy(lost->ships[0].path, "Data/U/Hero/Main.ob\x01");  // the player's ship's path, one byte damaged
+    const Bytes lostBytes = Encode(*lost);
+    const std::string lostDat(lostBytes.dat.begin(), lostBytes.dat.end());
 
     struct Row {
         const char* fault;
@@ -423,14 +429,18 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         std::string datAfter;  // "" when the .dat is gone, "good" for a readable save
         int messages;      // "Can't load objects" shown
         std::string statOld = "";  // the old statistics set aside while a save was written
+        bool leftovers = false;    // a kill also left temporary files of a profile, Game.ini and other sectors
     } rows[] = {
         {"cut .dat, sector 1", 1, cut, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
         {"cut .dat, sector 6", 6, cut, goodStat, "", "", false, 0, 4.0f, true, "", 1},
         {"pilot folder missing", 3, ghostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
+        {"ship path damaged, sector 3", 3, lostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
+        {"ship path damaged, sector 1", 1, lostDat, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
         {"junk .dat, .bad cannot be made", 1, cut, goodStat, "", "", true, 2, 12.5f, false, cut, 1},
         {"killed before the commit", 4, goodDat, goodStat, "half", "half", false, 1, 77.0f, false, "good", 0},
         {"killed between the renames", 4, goodDat, "old", "", goodStat, false, 1, 77.0f, false, "good", 0},
         {"killed before the commit, statistics set aside", 4, goodDat, "", "half", "", false, 1, 77.0f, false, "good", 0, goodStat},
+        {"leftovers of other files", 4, goodDat, goodStat, "", "", false, 1, 77.0f, false, "good", 0, "", true},
     };
     g_Settings.debugOut = 1;
     for (const Row& r : rows) {
@@ -445,7 +455,17 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         if (!r.datTmp.empty()) WriteFile(std::string(dat) + ".tmp", r.datTmp);
         if (!r.statTmp.empty()) WriteFile(std::string(stat) + ".tmp", r.statTmp);
         if (r.badBlocked) std::filesystem::create_directories(std::string(dat) + ".bad/x");
+        if (r.leftovers) {
+            for (const char* f : {"Save/00/Player.cfg.tmp", "Save/00/Player.cfg.tmp.tmp", "Game.ini.tmp",
+                                  "Save/00/Sector 05.dat.tmp", "Save/00/Sector 05.stat.tmp"})
+                WriteFile(f, "half");
+            // Sector 7's new pair was committed, its statistics not yet in place.
+            WriteFile("Save/00/Sector 07.dat", goodDat);
+            WriteFile("Save/00/Sector 07.stat.old", "old");
+            WriteFile("Save/00/Sector 07.stat.tmp", goodStat);
+        }
         DebugOut(nullptr);
+        ClearPlayerFileLeftovers();
         g_World.UnloadLocation();
         station_ = NewStation();
         station_->ore = 4.0f;
@@ -466,10 +486,16 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         } else {
             EXPECT_EQ(ReadFile(dat), r.datAfter);  // never written over
         }
-        // No temporary file outlives a start; the statistics match the ships.
-        EXPECT_FALSE(std::filesystem::exists(std::string(dat) + ".tmp"));
-        EXPECT_FALSE(std::filesystem::exists(std::string(stat) + ".tmp"));
-        EXPECT_FALSE(std::filesystem::exists(std::string(stat) + ".old"));
+        // No temporary file outlives a start, of any sector or profile; the statistics match the ships.
+        for (const char* dir : {".", "Save/00"})
+            for (const auto& e : std::filesystem::directory_iterator(dir)) {
+                const std::string ext = e.path().extension().string();
+                EXPECT_TRUE(ext != ".tmp" && ext != ".old") << e.path();
+            }
+        if (r.leftovers) {
+            EXPECT_EQ(ReadFile("Save/00/Sector 07.stat"), goodStat);
+            EXPECT_FALSE(std::filesystem::exists("Save/00/Sector 05.dat"));
+        }
         if (r.docked == 1) {
             EXPECT_EQ(station_->dockedUnits[0]->statistics.kills, own->ships[0].statistics.kills);
         }
@@ -552,6 +578,27 @@ TEST_F(SectorSaveTest, KillAtAnyFileStepOfASaveOrItsRepairLeavesOneSavesPair)
     }
 }
 
+// Replaying sector 2 drops the saves of 3 to 5; a kill at any file step of that leaves the
+// saves of 1 to m and nothing later, so no dropped save comes back once a gap is saved again.
+TEST_F(SectorSaveTest, KillWhileLaterSavesAreDroppedLeavesNoneHidden)
+{
+    const auto write = [] {
+        for (int n = 1; n <= 5; ++n) WriteFile("Save/00/Sector 0" + std::to_string(n) + ".dat", "x");
+    };
+    write();
+    const auto drop = [] { DeleteSectorSaves(3, 5); };
+    const int steps = Steps(drop);
+    EXPECT_EQ(CountSavedSectors(), 2);
+    for (int kill = 0; kill < steps; ++kill) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill));
+        write();
+        Steps(drop, kill);
+        int kept = 0;
+        for (int n = 1; n <= 5; ++n) kept += std::filesystem::exists("Save/00/Sector 0" + std::to_string(n) + ".dat");
+        EXPECT_EQ(CountSavedSectors(), kept);
+    }
+}
+
 TEST_F(SectorSaveTest, MissingLaterSectorKeepsTheStation)
 {
     WriteSkip(*SampleSave());
@@ -568,19 +615,6 @@ TEST_F(SectorSaveTest, MissingLaterSectorKeepsTheStation)
     EXPECT_EQ(station_->dockedUnits[0]->statistics.kills, 0);
 }
 
-TEST_F(SectorSaveTest, UnloadableShipIsLeftOutAndCountsStayPacked)
-{
-    auto s = SampleSave();
-    std::strcpy(s->ships[0].path, "Data/U/Nowhere/Main.obj");
-    Bytes b = Encode(*s);
-    WriteFile("Save/00/Sector 03.dat", std::string(b.dat.begin(), b.dat.end()));
-    WriteFile("Save/00/Sector 03.stat", std::string(b.stat.begin(), b.stat.end()));
-    LoadSectorSave(3);
-    ASSERT_EQ(station_->dockedCount, 1);
-    EXPECT_NE(station_->dockedUnits[0], nullptr);
-    EXPECT_EQ(station_->dockedUnits[1], nullptr);
-}
-
 TEST_F(SectorSaveTest, FailedWriteKeepsTheOldSave)
 {
     Dock(station_, "Data/U/Hero/Main.obj", 7, "Human/Hero");
@@ -592,6 +626,18 @@ TEST_F(SectorSaveTest, FailedWriteKeepsTheOldSave)
     std::filesystem::create_directories("Save/00/Sector 02.dat.tmp/x");
     WriteSectorSave(2);
     EXPECT_EQ(ReadFile("Save/00/Sector 02.dat"), before);
+
+    // The pilot's folder cannot be made (a file holds its name): the log names that cause,
+    // not what the save's files then meet.
+    WriteFile("Save/01", "");
+    g_PilotSlot = 1;
+    g_Settings.debugOut = 1;
+    DebugOut(nullptr);
+    EXPECT_FALSE(WriteSectorSave(2));
+    g_Settings.debugOut = 0;
+    const std::string log = ReadFile("debug.txt");
+    EXPECT_NE(log.find("Pilot folder \"Save/01\" cannot be made"), std::string::npos) << log;
+    EXPECT_EQ(log.find(".tmp"), std::string::npos) << log;
 }
 
 TEST_F(SectorSaveTest, WriteErrorsAtCloseFailTheSaveAndThePairStaysTogether)

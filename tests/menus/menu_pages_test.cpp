@@ -205,12 +205,25 @@ TEST_F(MenuPagesTest, PilotsAreTypedChosenAndDeleted)
     EXPECT_TRUE(g_PlayerNameButtons[1].IsPressed());
     EXPECT_FALSE(g_PlayerNameButtons[0].IsEnabled());
 
-    // A pilot whose profile cannot be written is not listed.
+    // A pilot whose profile cannot be written is not listed, and the player is told.
     fs::create_directories("Save/00/Player.cfg.tmp/x");
+    testing::internal::CaptureStderr();
     NewPilot("Lost");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error!] Can't save pilot profile!"), std::string::npos);
     EXPECT_EQ(g_PilotCount, 1);
     EXPECT_FALSE(g_PlayerNameButtons[0].IsEnabled());
     fs::remove_all("Save/00");
+
+    // A pilot folder the game may not look into (here a link to itself) is somebody's: the
+    // player is told, and a new pilot goes to the next free slot, never into it.
+    fs::create_directory_symlink("00", "Save/00");
+    testing::internal::CaptureStderr();
+    LoadPilotNames();
+    NewPilot("Boris");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error!] Can't load pilot profile!"), std::string::npos);
+    EXPECT_EQ(g_PilotSlot, 2);
+    EXPECT_TRUE(fs::is_symlink("Save/00"));
+    fs::remove("Save/00");
 
     // A new pilot takes the lowest empty slot.
     NewPilot("Anna");

@@ -313,6 +313,12 @@ TEST_F(MeshContainerTest, MissingAndDamagedFilesGiveEmptyRecords)
         EXPECT_EQ(m->m_RefCount, 1);
     }
     EXPECT_NE(Log().find("Data/Misc/Bad.msh"), std::string::npos);
+    // A missing file is named once, however often and in whatever kind it is asked for.
+    CMeshContainer::LoadMesh("Data/Misc/None.msh", 1);
+    CMeshContainer::LoadMesh("Data/Misc/None.msh", 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Mesh file missing: Data/Misc/None.msh"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Data/Misc/None.msh"), log.rfind("Data/Misc/None.msh")) << log;
 }
 
 TEST_F(MeshContainerTest, ReleaseBelowZeroIsReportedAndShutDownFreesAll)

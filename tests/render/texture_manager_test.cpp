@@ -66,6 +66,10 @@ TEST_F(TextureManagerTest, BmpToJpgReadsTheJpgButKeepsTheBmpName)
     ASSERT_GE(id, 0);
     EXPECT_EQ(g_D3DRender.textureManager.Find("Data/Tex/hull.bmp"), id);
     EXPECT_EQ(g_D3DRender.textureManager.Find("Data/Tex/hull.jpg"), -1);
+    // A damaged file is reported by the name that was read.
+    WriteFile("Data/Tex/bad.jpg", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0x00});
+    EXPECT_EQ(g_D3DRender.LoadTexture("Data/Tex/bad.bmp", 1, -1), -1);
+    EXPECT_TRUE(LogHas("Load texture failed: Data/Tex/bad.jpg"));
     g_Settings.bmpToJpg = 0;
     EXPECT_EQ(g_D3DRender.LoadTexture("Data/Tex/other.bmp", 1, -1), -1);
     EXPECT_TRUE(LogHas("Load texture failed: Data/Tex/other.bmp"));

@@ -1,20 +1,14 @@
 #include "platform/win/profile.h"
 #include "platform/win/directory.h"
+#include "platform/win/player_file.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <strings.h>
 #include <vector>
 
 namespace {
-
-struct IniLine {
-    std::string raw;  // without the line end
-    bool crlf = false;
-};
 
 std::string Trim(const std::string& s)
 {
@@ -31,14 +25,8 @@ bool EqualNoCase(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-bool ReadLines(const std::string& path, std::vector<IniLine>* lines)
+void SplitLines(const std::string& text, std::vector<IniLine>* lines)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
@@ -54,7 +42,6 @@ bool ReadLines(const std::string& path, std::vector<IniLine>* lines)
             break;
         pos = nl + 1;
     }
-    return true;
 }
 
 // "[name]" -> name, else false.
@@ -99,19 +86,33 @@ bool FindSection(const std::vector<IniLine>& lines, const char* section, size_t*
     return false;
 }
 
-bool FindValue(const char* section, const char* key, const char* path, std::string* value)
+} // namespace
+
+bool ProfileText::Load(const char* path)
 {
-    if (!section || !key || !path)
+    lines_.clear();
+    exists_ = false;
+    if (!path)
         return false;
-    std::vector<IniLine> lines;
-    if (!ReadLines(NormalizePath(path), &lines))
+    std::string text;
+    const PlayerFileRead read = ReadPlayerFile(path, &text);
+    if (read == PLAYER_FILE_REFUSED)
+        return false;
+    exists_ = read == PLAYER_FILE_READ;
+    SplitLines(text, &lines_);
+    return true;
+}
+
+bool ProfileText::Find(const char* section, const char* key, std::string* value) const
+{
+    if (!section || !key)
         return false;
     size_t header, end;
-    if (!FindSection(lines, section, &header, &end))
+    if (!FindSection(lines_, section, &header, &end))
         return false;
     for (size_t i = header + 1; i < end; ++i) {
         std::string k, v;
-        if (KeyValue(lines[i].raw, &k, &v) && EqualNoCase(k, key)) {
+        if (KeyValue(lines_[i].raw, &k, &v) && EqualNoCase(k, key)) {
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
             *value = v;
@@ -121,65 +122,18 @@ bool FindValue(const char* section, const char* key, const char* path, std::stri
     return false;
 }
 
-bool WriteLines(const std::string& path, const std::vector<IniLine>& lines)
+bool ProfileText::Set(const char* section, const char* key, const char* value)
 {
-    std::string text;
-    for (const IniLine& l : lines) {
-        text += l.raw;
-        text += l.crlf ? "\r\n" : "\n";
-    }
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
+    if (!section)
         return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-unsigned GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                 char* out, unsigned size, const char* path)
-{
-    if (!out || size == 0)
-        return 0;
-    std::string value;
-    if (!FindValue(section, key, path, &value))
-        value = Trim(defaultValue ? defaultValue : "");
-    size_t n = value.size() < size - 1 ? value.size() : size - 1;
-    std::memcpy(out, value.data(), n);
-    out[n] = '\0';
-    return unsigned(n);
-}
-
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path)
-{
-    std::string value;
-    if (!FindValue(section, key, path, &value))
-        return defaultValue;
-    return std::atoi(value.c_str());
-}
-
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path)
-{
-    if (!section || !path)
-        return false;
-    std::string file = NormalizePath(path);
-    std::vector<IniLine> lines;
-    ReadLines(file, &lines);
-    bool crlf = !lines.empty() && lines[0].crlf;
-
+    std::vector<IniLine>& lines = lines_;
+    const bool crlf = !lines.empty() && lines[0].crlf;
     size_t header, end;
-    bool hasSection = FindSection(lines, section, &header, &end);
+    const bool hasSection = FindSection(lines, section, &header, &end);
     if (!key) {
         if (hasSection)
             lines.erase(lines.begin() + long(header), lines.begin() + long(end));
-        return WriteLines(file, lines);
+        return hasSection;
     }
     if (hasSection) {
         for (size_t i = header + 1; i < end; ++i) {
@@ -189,11 +143,11 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
                     lines.erase(lines.begin() + long(i));
                 else
                     lines[i].raw = std::string(key) + "=" + value;
-                return WriteLines(file, lines);
+                return true;
             }
         }
         if (!value)
-            return true;
+            return false;
         // After the section's last non-blank line.
         size_t at = end;
         while (at > header + 1 && Trim(lines[at - 1].raw).empty())
@@ -202,15 +156,58 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         l.raw = std::string(key) + "=" + value;
         l.crlf = crlf;
         lines.insert(lines.begin() + long(at), l);
-        return WriteLines(file, lines);
+        return true;
     }
     if (!value)
-        return true;
+        return false;
     IniLine h, l;
     h.raw = std::string("[") + section + "]";
     h.crlf = l.crlf = crlf;
     l.raw = std::string(key) + "=" + value;
     lines.push_back(h);
     lines.push_back(l);
-    return WriteLines(file, lines);
+    return true;
+}
+
+bool ProfileText::Save(const char* path) const
+{
+    std::string text;
+    for (const IniLine& l : lines_) {
+        text += l.raw;
+        text += l.crlf ? "\r\n" : "\n";
+    }
+    return path && WritePlayerFile(path, text.data(), text.size());
+}
+
+unsigned GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                 char* out, unsigned size, const char* path)
+{
+    if (!out || size == 0)
+        return 0;
+    ProfileText profile;
+    std::string value;
+    if (!profile.Load(path) || !profile.Find(section, key, &value))
+        value = Trim(defaultValue ? defaultValue : "");
+    size_t n = value.size() < size - 1 ? value.size() : size - 1;
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return unsigned(n);
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path)
+{
+    ProfileText profile;
+    std::string value;
+    if (!profile.Load(path) || !profile.Find(section, key, &value))
+        return defaultValue;
+    return std::atoi(value.c_str());
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path)
+{
+    // A file that exists but cannot be read is never written from nothing.
+    ProfileText profile;
+    if (!section || !profile.Load(path))
+        return false;
+    return !profile.Set(section, key, value) || profile.Save(path);
 }

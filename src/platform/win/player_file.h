@@ -1,0 +1,41 @@
+// The one way a player's files (the sector pairs, Player.cfg, Game.ini) are written: the
+// bytes go to "<path>.tmp" and reach the disk, and a checked rename puts them in place, so
+// a failure or a kill leaves either the old file or the new one. Refusals that pass (an
+// interrupted call, descriptors or the kernel's file table used up, a lock) are tried again
+// before they count. Reads tell a missing file from one that may not be read.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+constexpr int kPlayerFileTries = 5;
+
+bool IsPassingFileError(int error);
+// A short wait, longer with each attempt.
+void PauseBeforeRetry(int attempt);
+
+// Called before (after 0) and after (1) each file step (a temporary file written, a rename,
+// a removal) with the file it touches; null in the game. Tests end the process there to see
+// what a kill leaves, or fill the disk under the file.
+extern void (*g_PlayerFileStep)(const char* path, int after);
+
+enum PlayerFileRead { PLAYER_FILE_READ = 0, PLAYER_FILE_MISSING = 1, PLAYER_FILE_REFUSED = 2 };
+// The whole file into *bytes (at most limit bytes, else refused). Missing only when the path
+// does not exist; an open or read that fails for any other reason is refused.
+PlayerFileRead ReadPlayerFile(const char* path, std::string* bytes, size_t limit = 1u << 20);
+// False only when the path is known not to exist: a refused look counts as there.
+bool PlayerFileMayExist(const char* path);
+
+// Writes "<path>.tmp" whole and on the disk; a failed write, flush or close removes it.
+bool WritePlayerTempFile(const char* path, const void* data, size_t size);
+// Renames, tried again while the refusal passes.
+bool RenamePlayerFile(const char* from, const char* to);
+// True when the file is gone (or never was).
+bool RemovePlayerFile(const char* path);
+// The temporary file, then the rename over the file: the old file stays when anything fails.
+bool WritePlayerFile(const char* path, const void* data, size_t size);
+// Flushes, syncs and closes a stream that was written; false when any byte did not arrive.
+bool CloseWrittenFile(std::FILE* f);
+
+// What the last failed step of this module was and why, for the caller's log line.
+const char* PlayerFileError();
