@@ -265,7 +265,7 @@ void CRadioMenu::OnKey(int n)
             recipient = found;
         }
         turnTo(RADIO_PAGE_MESSAGE);
-        g_TextInputChar = 0;
+        ClearTypedChars();
         g_TextInputState = 1;
         return;
     }
@@ -357,17 +357,21 @@ void CRadioMenu::UpdateTyping()
     panelHeight = h > kPanelTextureHeight ? kPanelTextureHeight : h;
 
     if (page == RADIO_PAGE_MESSAGE) {
-        switch (g_TextInputState) {
-        case 1:
-            if (g_TextInputChar) {
+        if (g_TextInputState == 3) {
+            const size_t len = std::strlen(typed);
+            if (len) typed[len - 1] = 0;
+            g_TextInputState = 1;
+        }
+        // Every character typed since the last frame, those just before Enter too.
+        if (g_TextInputState == 1 || g_TextInputState == 2)
+            while (const char c = TakeTypedChar()) {
                 const size_t len = std::strlen(typed);
-                if (len < 254 && font.FindChar((unsigned char)g_TextInputChar) >= 0) {
-                    typed[len] = g_TextInputChar;
+                if (len < 254 && font.FindChar((unsigned char)c) >= 0) {
+                    typed[len] = c;
                     typed[len + 1] = 0;
                 }
-                g_TextInputChar = 0;
             }
-            break;
+        switch (g_TextInputState) {
         case 2: {
             if (g_PlayerObject) {
                 NetChatText msg{recipient, g_PlayerObject->pilot.objectId, typed};
@@ -375,12 +379,6 @@ void CRadioMenu::UpdateTyping()
             }
             g_TextInputState = 0;
             Close();
-            break;
-        }
-        case 3: {
-            const size_t len = std::strlen(typed);
-            if (len) typed[len - 1] = 0;
-            g_TextInputState = 1;
             break;
         }
         case 4:

@@ -110,12 +110,14 @@ protected:
         g_GameClock.realTime += 200.0;
         update();
     }
-    // Typed through the window procedure, one character a menu frame.
-    static void Type(const char* text)
+    // Typed through the window procedure, one character a menu frame, or all of
+    // them (and Enter) before one frame, as on a slow renderer.
+    static void Type(const char* text, bool oneFrame = false)
     {
         for (const char* c = text; *c; ++c) {
             WndProc(nullptr, WM_CHAR, WPARAM((unsigned char)*c), 1);
-            CGameMenu::UpdateNameDialog();
+            if (!oneFrame)
+                CGameMenu::UpdateNameDialog();
         }
     }
     static void Key(unsigned vk)
@@ -134,12 +136,12 @@ protected:
         f.write((const char*)&ships, 4);
         f.write((const char*)&ore, 4);
     }
-    static void NewPilot(const char* name)
+    static void NewPilot(const char* name, bool oneFrame = false)
     {
         Click(g_NewPilotButton, CGameMenu::OnClickPilotsPage, CGameMenu::UpdatePilotsPage);
         ASSERT_EQ(g_MenuDialogType, 0);
         ASSERT_EQ(g_TextInputState, TEXT_INPUT_TYPING);
-        Type(name);
+        Type(name, oneFrame);
         Key(VK_RETURN);
         pageAfter_ = g_MenuPage;
         g_MenuDialogOpen = 0;  // the closing animation has run
@@ -180,11 +182,25 @@ TEST_F(MenuPagesTest, PilotsAreTypedChosenAndDeleted)
     EXPECT_FALSE(fs::exists("Save/02"));
     EXPECT_EQ(g_PilotCount, 2);
 
+    // Six letters and Enter within one frame: the whole name.
+    NewPilot("Тестер", true);
+    EXPECT_STREQ(g_PlayerName, "Тестер");
+    fs::remove_all("Save/02");
+
     // Esc empties the name and creates nothing.
     Click(g_NewPilotButton, CGameMenu::OnClickPilotsPage, CGameMenu::UpdatePilotsPage);
     Type("Zed");
     Key(VK_BACK);
     EXPECT_STREQ(g_PlayerName, "Ze");
+    // Within one frame: a Backspace takes the letter typed just before it, and the
+    // letters after a Backspace still waiting for its frame come after it.
+    Type("ro", true);
+    Key(VK_BACK);
+    EXPECT_STREQ(g_PlayerName, "Zer");
+    WndProc(nullptr, WM_KEYDOWN, VK_BACK, 0);
+    Type("ds", true);
+    CGameMenu::UpdateNameDialog();
+    EXPECT_STREQ(g_PlayerName, "Zeds");
     Key(VK_ESCAPE);
     EXPECT_EQ(g_TextInputState, TEXT_INPUT_OFF);
     EXPECT_STREQ(g_PlayerName, "");
@@ -415,6 +431,15 @@ TEST_F(NetworkPageClicks, ServerNameHoldsSixteenCharactersAndEscClearsTheAnswer)
     ClickAt(500, 310);                       // "Создать сервер"
     ASSERT_EQ(g_NetworkSubState, 0);
     ClickAt(385, 275);                       // the name
+    ASSERT_EQ(g_TextInputState, TEXT_INPUT_TYPING);
+    for (int i = 0; i < 10; ++i)
+        Press(VK_BACK);
+    // Nine letters and Enter within one frame.
+    for (const char* c = "Сервер 42"; *c; ++c)
+        WndProc(nullptr, WM_CHAR, WPARAM((unsigned char)*c), 1);
+    Press(VK_RETURN);
+    EXPECT_STREQ(g_Network.session.ServerName(), "Сервер 42");
+    ClickAt(385, 275);
     ASSERT_EQ(g_TextInputState, TEXT_INPUT_TYPING);
     for (int i = 0; i < 10; ++i)
         Press(VK_BACK);
