@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "app/settings.h"
+#include "audio/audio_manager.h"
+#include "audio/wav_builder.h"
 #include "render/mesh.h"
 #include "world/objects/bullet.h"
 #include "world/objects/effect_object.h"
@@ -381,6 +384,47 @@ TEST_F(BulletTest, EngineEffectsFollowTheRocket)
     b->DrawEffects();
     EXPECT_GT(before, 0u);
     EXPECT_EQ(trail->trailCount, 0u);
+}
+
+TEST_F(BulletTest, RocketEngineIsHeardInFlightWithinItsReach)
+{
+    ASSERT_TRUE(wavtest::WriteFile("Data/T/Flame.wav", wavtest::PcmWav(22050)));
+    g_Settings.audio = 1;
+    SoundDevice::UseLoopback(true);
+    ASSERT_EQ(g_AudioManager.Init(nullptr), SND_OK);
+    g_AudioManager.listenerPosition = Vec3();
+    BulletText t;
+    t.kind = "GTYPE_ROCKT_WEAPON";
+    t.speeds = "0800 800";
+    t.flight = "1.0";
+    t.effects = {"GEFFECT_ENGINEFLAME"};
+    std::string text = t.Text();
+    const std::string noSound = EffectBlock("GEFFECT_ENGINEFLAME", {"Data/T/Door.msh"});
+    text.replace(text.find(noSound), noSound.size(), EffectBlock("GEFFECT_ENGINEFLAME", {"Data/T/Door.msh"}, {}, "Data/T/Flame.wav"));
+    WriteFile("Data/T/Rocket/Main.obj", text);
+    CBullet* b = new CBullet();
+    ASSERT_EQ(b->Load("Data/T/Rocket/Main.obj"), 1);
+    b->worldMatrix = MatrixIdentity();
+    b->owner = &owner_;
+    b->FinishSpawn();
+    ASSERT_TRUE(CObjectList::AddBullet(b));
+    CSound* flame = b->effects[0]->sound;
+    ASSERT_NE(flame, nullptr);
+    // 800 units a second from the listener: heard out to 300 units, then stopped.
+    const struct {
+        int ms;
+        bool playing;
+    } rows[] = {{50, true}, {250, true}, {450, false}};
+    int elapsed = 0;
+    for (const auto& r : rows) {
+        Run(r.ms - elapsed);
+        elapsed = r.ms;
+        EXPECT_EQ(flame->IsPlaying() != 0, r.playing) << r.ms << " ms, " << b->position.z << " units";
+    }
+    CObjectList::DestroyAll();
+    g_AudioManager.Release();
+    SoundDevice::UseLoopback(false);
+    g_Settings.audio = 0;
 }
 
 TEST_F(BulletTest, HomingTurnsTowardsTheTargetAndAimsWhenStraightAhead)
