@@ -146,15 +146,14 @@ private:
         }
         return b;
     }
-    // The height of the tallest letter standing on the text's baseline (the bottom most of
-    // its glyphs' ink shares), from the rows of the font texture its glyph quads cover.
+    // The height of the tallest letter standing on the text's baseline (where most of its
+    // glyphs' ink ends), from the font texture's rows that its glyph quads cover.
     float Capital(const ScreenVertex* v, unsigned n) const
     {
         D3DSURFACE_DESC desc{};
         D3DLOCKED_RECT lr;
         if (!texture_ || texture_->GetLevelDesc(0, &desc) != D3D_OK || texture_->LockRect(0, &lr, nullptr, 0) != D3D_OK) return 0.0f;
-        std::map<int, float> tops;  // ink bottom (screen units x 100): highest ink top on it
-        std::map<int, int> count;
+        std::map<int, std::pair<int, float>> onBottom;  // ink bottom in quad rows: glyphs, tallest
         for (unsigned q = 0; q + 3 < n; q += 4) {
             const int x0 = int(v[q].u * float(desc.Width)), x1 = int(v[q + 3].u * float(desc.Width));
             const int y0 = int(v[q].v * float(desc.Height)), y1 = int(v[q + 3].v * float(desc.Height));
@@ -163,18 +162,13 @@ private:
                 for (int x = x0; x < x1; ++x)
                     if ((static_cast<const uint32_t*>(lr.pBits)[size_t(y) * size_t(lr.Pitch / 4) + size_t(x)] >> 24) > 96)
                         top = std::min(top, y), bottom = std::max(bottom, y);
-            if (bottom < top) continue;
-            const float row = (v[q + 3].y - v[q].y) / float(y1 - y0);
-            const int key = int(std::lround(float(bottom + 1 - y0) * row * 100.0f));
-            const float height = float(bottom + 1 - top) * row;
-            ++count[key];
-            tops[key] = std::max(tops[key], height);
+            auto& [glyphs, tallest] = onBottom[bottom - y0];
+            if (bottom >= top) ++glyphs, tallest = std::max(tallest, float(bottom + 1 - top) * (v[q + 3].y - v[q].y) / float(y1 - y0));
         }
         texture_->UnlockRect(0);
-        int baseline = 0, most = 0;
-        for (const auto& [key, k] : count)
-            if (k > most) baseline = key, most = k;
-        return most ? tops[baseline] : 0.0f;
+        std::pair<int, float> most{0, 0.0f};
+        for (const auto& [bottom, seen] : onBottom) most = seen.first > most.first ? seen : most;
+        return most.second;
     }
     bool textured_ = false;
     GfxTexture* texture_ = nullptr;

@@ -35,6 +35,7 @@ struct BulletText {
     std::string flight = "2.0";
     std::vector<std::string> effects;   // effect kinds
     std::vector<std::string> derived;   // whole lines
+    std::string sound;                  // of every effect block
 
     std::string Text() const
     {
@@ -45,7 +46,7 @@ struct BulletText {
         s += Col("Alive", "1") + Col("Damage", damage) + Col("Max speed / speed", speeds) + Col("Turn inertia", inertia) +
              Col("Flight time", flight) + Sep();
         s += Col("Effects", std::to_string(effects.size()));
-        for (auto& e : effects) s += EffectBlock(e, {"Data/T/Door.msh"});
+        for (auto& e : effects) s += EffectBlock(e, {"Data/T/Door.msh"}, {}, sound);
         s += Sep() + Col("Derived objects", std::to_string(derived.size()));
         for (auto& d : derived) s += d;
         s += Sep();
@@ -394,32 +395,13 @@ TEST_F(BulletTest, RocketEngineIsHeardInFlightWithinItsReach)
     ASSERT_EQ(g_AudioManager.Init(nullptr), SND_OK);
     g_AudioManager.listenerPosition = Vec3();
     BulletText t;
-    t.kind = "GTYPE_ROCKT_WEAPON";
-    t.speeds = "0800 800";
-    t.flight = "1.0";
-    t.effects = {"GEFFECT_ENGINEFLAME"};
-    std::string text = t.Text();
-    const std::string noSound = EffectBlock("GEFFECT_ENGINEFLAME", {"Data/T/Door.msh"});
-    text.replace(text.find(noSound), noSound.size(), EffectBlock("GEFFECT_ENGINEFLAME", {"Data/T/Door.msh"}, {}, "Data/T/Flame.wav"));
-    WriteFile("Data/T/Rocket/Main.obj", text);
-    CBullet* b = new CBullet();
-    ASSERT_EQ(b->Load("Data/T/Rocket/Main.obj"), 1);
-    b->worldMatrix = MatrixIdentity();
-    b->owner = &owner_;
-    b->FinishSpawn();
-    ASSERT_TRUE(CObjectList::AddBullet(b));
-    CSound* flame = b->effects[0]->sound;
+    t.kind = "GTYPE_ROCKT_WEAPON", t.speeds = "0800 800", t.effects = {"GEFFECT_ENGINEFLAME"}, t.sound = "Data/T/Flame.wav";
+    CSound* flame = Fire(t, Vec3(0, 0, 0))->effects[0]->sound;
     ASSERT_NE(flame, nullptr);
-    // 800 units a second from the listener: heard out to 300 units, then stopped.
-    const struct {
-        int ms;
-        bool playing;
-    } rows[] = {{50, true}, {250, true}, {450, false}};
-    int elapsed = 0;
-    for (const auto& r : rows) {
-        Run(r.ms - elapsed);
-        elapsed = r.ms;
-        EXPECT_EQ(flame->IsPlaying() != 0, r.playing) << r.ms << " ms, " << b->position.z << " units";
+    // 800 units a second away from the listener: heard out to 300 units, then stopped.
+    for (const auto& [ms, playing] : {std::pair{50, true}, {200, true}, {200, false}}) {
+        Run(ms);
+        EXPECT_EQ(flame->IsPlaying() != 0, playing) << ms;
     }
     CObjectList::DestroyAll();
     g_AudioManager.Release();

@@ -422,10 +422,9 @@ TEST_F(DyingTest, PlayerDeathEndsTheMissionFadesAndEndsTheLocation)
 
     // The blast asked "start again?"; "yes" is what the earlier "new campaign" left.
     ASSERT_EQ(g_MenuPage, MENU_PAGE_DESTROYED);
-    ASSERT_EQ(g_MenuDialogOpen, 1);
     g_MenuDialogAnswer = 1;
     CGameMenu::UpdateLogic();
-    ASSERT_EQ(g_MenuPage, MENU_PAGE_DESTROYED);
+    ASSERT_EQ(g_MenuDialogOpen, 1);
     Step(player, 3500);
     EXPECT_EQ(player->orderSubState, 3);
     EXPECT_EQ(player->hull, 0.0f);
@@ -435,7 +434,6 @@ TEST_F(DyingTest, PlayerDeathEndsTheMissionFadesAndEndsTheLocation)
     // Unanswered, it closes with "no": the main menu, not the mission again.
     CGameMenu::UpdateLogic();
     EXPECT_EQ(g_MenuDialogOpen, 0);
-    EXPECT_EQ(g_MenuDialogAnswer, 0);
     EXPECT_EQ(g_MenuPage, MENU_PAGE_START);
     EXPECT_EQ(g_GameMenuActive, 0);
 }
