@@ -25,6 +25,7 @@
 #include "world/space/unit_space.h"
 #include "world/world.h"
 #include <cmath>
+#include <cstring>
 
 const char* const g_WindowTitles[2] = {"Корвейн", "Korvane"};
 
@@ -38,6 +39,10 @@ int g_TextInputState = 0;
 char g_TextInputChar = 0;
 
 namespace {
+struct TypedChars {
+    char chars[64];
+    int count;
+} s_Typed{};
 const char* Title()
 {
     return g_WindowTitles[g_Settings.language == 1 ? 1 : 0];
@@ -83,6 +88,46 @@ void ResetForStart(bool restart)
     g_CommMode = 0;
     g_PointerShown = g_PointerEnabled = g_WalkMarkerEnabled = g_PlanetClicksEnabled = 1;
     GameLocalSrand(0);
+    ClearTypedChars();
+}
+
+void QueueTypedChar(char c)
+{
+    g_TextInputChar = c;
+    // Control characters (the ones Enter, Backspace and Esc post) type nothing.
+    if (static_cast<unsigned char>(c) < 0x20)
+        return;
+    if (s_Typed.count == int(sizeof s_Typed.chars)) {
+        DebugOut("WndProc: typed character dropped, 64 are waiting already");
+        return;
+    }
+    s_Typed.chars[s_Typed.count++] = c;
+}
+
+bool DropLastTypedChar()
+{
+    if (s_Typed.count == 0)
+        return false;
+    --s_Typed.count;
+    return true;
+}
+
+char TakeTypedChar()
+{
+    if (s_Typed.count == 0) {
+        g_TextInputChar = 0;
+        return 0;
+    }
+    const char c = s_Typed.chars[0];
+    --s_Typed.count;
+    std::memmove(s_Typed.chars, s_Typed.chars + 1, size_t(s_Typed.count));
+    return c;
+}
+
+void ClearTypedChars()
+{
+    s_Typed.count = 0;
+    g_TextInputChar = 0;
 }
 
 bool StartUp(bool restart)

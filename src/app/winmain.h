@@ -20,13 +20,23 @@ extern int g_RestartRequested;
 // Text-entry mode of the menus that take typed text.
 enum TextInputState {
     TEXT_INPUT_OFF = 0,
-    TEXT_INPUT_TYPING = 1,     // WM_CHAR stores its character in g_TextInputChar
+    TEXT_INPUT_TYPING = 1,     // WM_CHAR queues its character (and stores it in g_TextInputChar)
     TEXT_INPUT_ENTER = 2,
     TEXT_INPUT_BACKSPACE = 3,
     TEXT_INPUT_ESC = 4,
 };
 extern int g_TextInputState;
+// The last character typed in text-entry mode.
 extern char g_TextInputChar;
+
+// Characters typed since the menus last read them, oldest first: on a slow frame
+// several arrive before the page logic runs, and every one of them counts.
+void QueueTypedChar(char c);
+// Takes back the newest unread character (Backspace before any reader saw it).
+bool DropLastTypedChar();
+// The oldest unread character, or 0 when none is left.
+char TakeTypedChar();
+void ClearTypedChars();
 
 // Returns the process exit status: 0 after an orderly end, non-zero when start-up failed.
 int WinMain();

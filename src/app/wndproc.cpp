@@ -383,11 +383,19 @@ LRESULT WndProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lPa
         }
     }
 
-    if (g_TextInputState == TEXT_INPUT_TYPING) {
+    // Text entry. A Backspace still waiting for its reader keeps the characters typed
+    // after it, so a slow frame loses none of a fast typist's keys.
+    if (g_TextInputState == TEXT_INPUT_TYPING || g_TextInputState == TEXT_INPUT_BACKSPACE) {
         if (message == WM_CHAR) {
-            g_TextInputChar = char(wParam & 0xFF);
+            QueueTypedChar(char(wParam & 0xFF));
             return 0;
         }
+        if (message == WM_KEYDOWN && wParam == VK_BACK && DropLastTypedChar())
+            return 0;
+        if (message == WM_KEYDOWN && g_TextInputState == TEXT_INPUT_BACKSPACE && IsTypingKey(unsigned(wParam)))
+            return 0;
+    }
+    if (g_TextInputState == TEXT_INPUT_TYPING) {
         if (message == WM_KEYDOWN) {
             switch (wParam) {
             case VK_RETURN: g_TextInputState = TEXT_INPUT_ENTER; return 0;

@@ -206,6 +206,13 @@ void CSound::SetMinMaxDistance(float minDist, float maxDist)
     buffer3D->SetMaxDistance(maxDist);
 }
 
+void SetSoundDistances(CSound* sound, float minDist, float maxDist)
+{
+    sound->minDistance = minDist;
+    sound->maxDistance = maxDist;
+    sound->SetMinMaxDistance(minDist, maxDist);
+}
+
 int CSound::IsPlaying()
 {
     if (!buffer) return 0;

@@ -55,3 +55,7 @@ public:
 private:
     int Finish3DAndVolume();
 };
+
+// New reach of a loaded 3D sound: kept in the sound, where the loops that stop out of
+// hearing read it, and given to its 3D buffer.
+void SetSoundDistances(CSound* sound, float minDist, float maxDist);

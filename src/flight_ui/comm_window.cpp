@@ -29,8 +29,6 @@ CCommWindow g_CommWindow;
 namespace {
 
 const char kCommFont[] = "Data/Misc/Fonts/Hermes.18";
-const char kCommSmallScreenFont[] = "Data/Misc/Fonts/Hermes.22";
-constexpr float kSmallScreenRows = 768.0f;
 constexpr float kHeaderRoom = 337.0f - 196.0f;  // from the header's column to the speaker's view
 const char kBackgroundComm[] = "Data/Sounds/Space/Cockpit/Background_Comm.wav";
 constexpr float kSingleLineSeconds = 5.0f;
@@ -83,7 +81,6 @@ void PlayPilotVoice(CSound* voice, const CUnit* unit)
 void CCommWindow::Init()
 {
     font.Load(kCommFont);
-    smallScreenFont.Load(kCommSmallScreenFont);
     ClearLines();
     heads.Init();
     backgroundComm = g_AudioManager.LoadSound(kBackgroundComm, SOUND_EFFECT, 1.0f, 10.0f);
@@ -347,11 +344,6 @@ void CCommWindow::ForgetUnit(const CUnit* unit)
     if (unit && unit == speaker) EndTalk();
 }
 
-CFont& CCommWindow::TextFont()
-{
-    return g_D3DRender.height < kSmallScreenRows && smallScreenFont.count > 0 ? smallScreenFont : font;
-}
-
 void CCommWindow::AddLine(const char* text, int type, int line)
 {
     if (!text) return;
@@ -364,8 +356,7 @@ void CCommWindow::AddLine(const char* text, int type, int line)
         l.type = type;
         l.line = line;
     };
-    // Wrapped in the font drawn, so that a row stays inside the panel.
-    const CFont& f = TextFont();
+    const CFont& f = font;
     const char* rest = text;
     // Bounded by the text: every round takes at least one character.
     while (rest[0]) {
@@ -525,7 +516,7 @@ void CCommWindow::DrawHeader()
 {
     const CPilotData& p = speaker->pilot;
     const float lh = font.GetTextHeight(1.0f);
-    CFont& text = TextFont();
+    CFont& text = font;
     // At half size on a small screen the block reads only as bright as the target screen
     // shows the same rows: full green, the names in the side colour.
     const unsigned label = 0x00FF00u, nameColour = p.side == 2 || p.side == 3 ? 0xFF3700u : 0xC8C800u;
@@ -577,7 +568,7 @@ void CCommWindow::Draw()
     heads.Draw(speaker);
     DrawSpeakerView();
     const float lh = font.GetTextHeight(1.0f);
-    CFont& text = TextFont();
+    CFont& text = font;
     for (int i = 0; i < lineCount; ++i) {
         unsigned rgb = 0x009B00u;
         if (lines[i].type == 0) rgb = 0x373737u;
@@ -615,7 +606,6 @@ void CCommWindow::Release()
 {
     EndTalk();
     font.ReleaseTexture();
-    smallScreenFont.ReleaseTexture();
     heads.Release();
     if (backgroundComm) g_AudioManager.ReleaseSound(&backgroundComm);
     backgroundComm = nullptr;

@@ -2,6 +2,7 @@
 // the typed message of a network game.
 #include "flight_ui/radio_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -265,7 +266,7 @@ void CRadioMenu::OnKey(int n)
             recipient = found;
         }
         turnTo(RADIO_PAGE_MESSAGE);
-        g_TextInputChar = 0;
+        ClearTypedChars();
         g_TextInputState = 1;
         return;
     }
@@ -357,17 +358,21 @@ void CRadioMenu::UpdateTyping()
     panelHeight = h > kPanelTextureHeight ? kPanelTextureHeight : h;
 
     if (page == RADIO_PAGE_MESSAGE) {
-        switch (g_TextInputState) {
-        case 1:
-            if (g_TextInputChar) {
+        if (g_TextInputState == 3) {
+            const size_t len = std::strlen(typed);
+            if (len) typed[len - 1] = 0;
+            g_TextInputState = 1;
+        }
+        // Every character typed since the last frame, those just before Enter too.
+        if (g_TextInputState == 1 || g_TextInputState == 2)
+            while (const char c = TakeTypedChar()) {
                 const size_t len = std::strlen(typed);
-                if (len < 254 && font.FindChar((unsigned char)g_TextInputChar) >= 0) {
-                    typed[len] = g_TextInputChar;
+                if (len < 254 && font.FindChar((unsigned char)c) >= 0) {
+                    typed[len] = c;
                     typed[len + 1] = 0;
                 }
-                g_TextInputChar = 0;
             }
-            break;
+        switch (g_TextInputState) {
         case 2: {
             if (g_PlayerObject) {
                 NetChatText msg{recipient, g_PlayerObject->pilot.objectId, typed};
@@ -375,12 +380,6 @@ void CRadioMenu::UpdateTyping()
             }
             g_TextInputState = 0;
             Close();
-            break;
-        }
-        case 3: {
-            const size_t len = std::strlen(typed);
-            if (len) typed[len - 1] = 0;
-            g_TextInputState = 1;
             break;
         }
         case 4:
@@ -500,28 +499,22 @@ void CRadioMenu::DrawPage(float lh)
         for (const char* l : kFighterLines) line(l);
         line("F3 - Выход.");
         break;
-    case RADIO_PAGE_HELP: {
-        // Keys right-aligned at the panel's edge, at the largest scale up to 0.9 at which
-        // every key clears its action in this language (the actions keep the panel's size).
-        float keyScale = 0.9f;
-        for (int i = 0; i < kHelpRows; ++i) {
-            if (!kHelp[i][0]) continue;
-            const float key = font.GetTextWidth(1.0f, kHelp[i][1]);
-            const float room = kHelpKeyRight - kHelpKeyGap - 5.0f - font.GetTextWidth(1.0f, kHelp[i][0]);
-            if (key > 0.0f && room < key * keyScale) keyScale = room > 0.0f ? room / key : 0.0f;
-        }
+    case RADIO_PAGE_HELP:
         for (int i = 0; i < kHelpRows; ++i) {
             if (!kHelp[i][0]) {
                 line("--------------------------------------------------------------------");
                 continue;
             }
             if (kHelp[i][0][0]) font.DrawTextUniform(5.0f, y, kHelp[i][0], FlickerColour(kGreen), 1.0f);
-            const float x = kHelpKeyRight - font.GetTextWidth(keyScale, kHelp[i][1]);
-            font.DrawTextUniform(x, y, kHelp[i][1], FlickerColour(0x9B9B00u), keyScale);
+            // Keys right-aligned at the panel's edge and as tall as the actions: at half size
+            // a smaller key no longer reads, so one longer than the room beside its action is
+            // drawn narrower instead.
+            const float room = kHelpKeyRight - kHelpKeyGap - 5.0f - font.GetTextWidth(1.0f, kHelp[i][0]);
+            const float width = std::min(font.GetTextWidth(1.0f, kHelp[i][1]), room);
+            DrawPanelRow(font, kHelpKeyRight - width, y, kHelp[i][1], FlickerColour(0x9B9B00u), 1.0f, room);
             y += lh;
         }
         break;
-    }
     case RADIO_PAGE_RECIPIENT: {
         line("Отправить сообщение для:");
         line("1 - Все пилоты.");

@@ -217,33 +217,32 @@ void UpdateTyping()
     CNetSession& s = g_Network.session;
     char name[kNetNameSize + 1];
     std::snprintf(name, sizeof name, "%.16s", s_Name.caption);
-    switch (g_TextInputState) {
-    case TEXT_INPUT_TYPING:
-        if (g_TextInputChar) {
-            const size_t n = std::strlen(name);
+    size_t n = std::strlen(name);
+    bool changed = false;
+    if (g_TextInputState == TEXT_INPUT_BACKSPACE) {
+        if (n > 0)
+            name[--n] = 0;
+        changed = true;
+        g_TextInputState = TEXT_INPUT_TYPING;
+    }
+    // Every character typed since the last frame, those just before Enter too.
+    if (g_TextInputState == TEXT_INPUT_TYPING || g_TextInputState == TEXT_INPUT_ENTER)
+        while (const char c = TakeTypedChar())
             if (g_MenuFont.GetTextWidth(1.0f, name) < 150.0f && n < 16 &&
-                g_MenuFont.FindChar(static_cast<unsigned char>(g_TextInputChar)) != -1) {
-                name[n] = g_TextInputChar;
-                name[n + 1] = 0;
-                s_Name.SetText(name);
+                g_MenuFont.FindChar(static_cast<unsigned char>(c)) != -1) {
+                name[n++] = c;
+                name[n] = 0;
+                changed = true;
             }
-            g_TextInputChar = 0;
-        }
-        break;
+    if (changed)
+        s_Name.SetText(name);
+    switch (g_TextInputState) {
     case TEXT_INPUT_ENTER:
         s_NameEntry = 0;
         g_PointerShown = 1;
         g_TextInputState = TEXT_INPUT_OFF;
         s.SetServerName(s_Name.caption);
         break;
-    case TEXT_INPUT_BACKSPACE: {
-        const size_t n = std::strlen(name);
-        if (n > 0)
-            name[n - 1] = 0;
-        s_Name.SetText(name);
-        g_TextInputState = TEXT_INPUT_TYPING;
-        break;
-    }
     case TEXT_INPUT_ESC:
         s_NameEntry = 0;
         g_PointerShown = 1;
@@ -470,7 +469,7 @@ void CGameMenu::UpdateNetworkPage()
         if (s_Name.WasClicked()) {
             g_PointerShown = 0;
             g_TextInputState = TEXT_INPUT_TYPING;
-            g_TextInputChar = 0;
+            ClearTypedChars();
             s_NameEntry = 1;
             return;
         }

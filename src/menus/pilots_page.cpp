@@ -176,7 +176,7 @@ void CGameMenu::UpdatePilotsPage()
     if (g_NewPilotButton.WasClicked()) {
         g_PointerShown = 0;
         g_TextInputState = TEXT_INPUT_TYPING;
-        g_TextInputChar = 0;
+        ClearTypedChars();
         g_PlayerName[0] = 0;
         CGameMenu::OpenDialog(MENU_DIALOG_PILOT_NAME);
     }
@@ -191,19 +191,17 @@ void CGameMenu::UpdateNameDialog()
     if (!g_MenuDialogOpen || g_MenuDialogType != MENU_DIALOG_PILOT_NAME || g_MenuDialogClosing)
         return;
     g_PlayerName[sizeof(g_PlayerName) - 1] = 0;
-    switch (g_TextInputState) {
-    case TEXT_INPUT_TYPING:
-        if (g_TextInputChar)
-            AppendTypedChar(g_TextInputChar);
-        g_TextInputChar = 0;
-        break;
-    case TEXT_INPUT_BACKSPACE: {
+    if (g_TextInputState == TEXT_INPUT_BACKSPACE) {
         const size_t len = std::strlen(g_PlayerName);
         if (len)
             g_PlayerName[len - 1] = 0;
         g_TextInputState = TEXT_INPUT_TYPING;
-        break;
     }
+    // Every character typed since the last frame, those just before Enter too.
+    if (g_TextInputState == TEXT_INPUT_TYPING || g_TextInputState == TEXT_INPUT_ENTER)
+        while (const char c = TakeTypedChar())
+            AppendTypedChar(c);
+    switch (g_TextInputState) {
     case TEXT_INPUT_ENTER:
         CreateTypedPilot();
         EndNameDialog(1);

@@ -28,7 +28,7 @@ protected:
         g_HasFocus = 1;
         g_QuitRequested = g_LocationFinished = 0;
         g_TextInputState = 0;
-        g_TextInputChar = 0;
+        ClearTypedChars();
         g_WorldIndex = 1;
         g_LocationKind = 1;
         g_GameMode = 1;
@@ -256,6 +256,11 @@ TEST_F(WndProcTest, TextEntryTakesCharactersAndEditingKeys)
     EXPECT_EQ(g_TextInputState, TEXT_INPUT_ENTER);
     EXPECT_EQ(g_KeyEnter, 0);
     g_TextInputState = TEXT_INPUT_TYPING;
+    // The first Backspace takes back the character no reader has seen, the next one
+    // is the reader's.
+    Down(VK_BACK);
+    EXPECT_EQ(g_TextInputState, TEXT_INPUT_TYPING);
+    EXPECT_EQ(TakeTypedChar(), 0);
     Down(VK_BACK);
     EXPECT_EQ(g_TextInputState, TEXT_INPUT_BACKSPACE);
     g_TextInputState = TEXT_INPUT_TYPING;

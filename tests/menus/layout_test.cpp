@@ -61,6 +61,7 @@ namespace {
 struct Box {
     float x0, y0, x1, y1;
     int glyphs = 0;    // texts only
+    float capital = 0.0f;  // texts only: inked rows of the tallest letter on the baseline
     unsigned alpha = 255;
     const void* frame = nullptr;  // the render target it was drawn into, null for the screen
     float frameWidth = 0.0f, frameHeight = 0.0f;  // that target's size
@@ -95,7 +96,7 @@ public:
     }
     GfxResult SetTexture(unsigned stage, GfxTexture* t) override
     {
-        if (stage == 0) textured_ = t != nullptr;
+        if (stage == 0) textured_ = t != nullptr, texture_ = t;
         return NullGfxDevice::SetTexture(stage, t);
     }
     GfxResult SetViewport(const D3DVIEWPORT9* vp) override
@@ -125,6 +126,7 @@ public:
         if (screen_ && textured_ && numVertices >= 4) {
             Box b = Bounds(static_cast<const ScreenVertex*>(v), numVertices);
             b.glyphs = int(numVertices / 4);
+            b.capital = Capital(static_cast<const ScreenVertex*>(v), numVertices);
             texts.push_back(b);
         }
         return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
@@ -144,7 +146,32 @@ private:
         }
         return b;
     }
+    // The height of the tallest letter standing on the text's baseline (where most of its
+    // glyphs' ink ends), from the font texture's rows that its glyph quads cover.
+    float Capital(const ScreenVertex* v, unsigned n) const
+    {
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT lr;
+        if (!texture_ || texture_->GetLevelDesc(0, &desc) != D3D_OK || texture_->LockRect(0, &lr, nullptr, 0) != D3D_OK) return 0.0f;
+        std::map<int, std::pair<int, float>> onBottom;  // ink bottom in quad rows: glyphs, tallest
+        for (unsigned q = 0; q + 3 < n; q += 4) {
+            const int x0 = int(v[q].u * float(desc.Width)), x1 = int(v[q + 3].u * float(desc.Width));
+            const int y0 = int(v[q].v * float(desc.Height)), y1 = int(v[q + 3].v * float(desc.Height));
+            int top = y1, bottom = y0 - 1;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    if ((static_cast<const uint32_t*>(lr.pBits)[size_t(y) * size_t(lr.Pitch / 4) + size_t(x)] >> 24) > 96)
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+            auto& [glyphs, tallest] = onBottom[bottom - y0];
+            if (bottom >= top) ++glyphs, tallest = std::max(tallest, float(bottom + 1 - top) * (v[q + 3].y - v[q].y) / float(y1 - y0));
+        }
+        texture_->UnlockRect(0);
+        std::pair<int, float> most{0, 0.0f};
+        for (const auto& [bottom, seen] : onBottom) most = seen.first > most.first ? seen : most;
+        return most.second;
+    }
     bool textured_ = false;
+    GfxTexture* texture_ = nullptr;
     bool screen_ = false;
     const void* frame_ = nullptr;
     uintptr_t switches_ = 0;
@@ -315,12 +342,21 @@ void DrawCommTalk(CUnit* speaker)
     g_CommWindow.Draw();
 }
 
+// The radio menu open on a page, drawn into the comm panel's texture it shares.
+void DrawRadioPage(int page)
+{
+    g_RadioMenu.panel = g_CommWindow.panel;
+    g_RadioMenu.state = 1, g_RadioMenu.page = page, g_RadioMenu.switching = 0, g_RadioMenu.openPercent = 100.0f;
+    g_D3DRender.framesPresented = 0;
+    g_RadioMenu.Draw();
+    g_RadioMenu.state = 0, g_RadioMenu.page = -1, g_RadioMenu.openPercent = 0.0f;
+}
+
 // The cockpit model seen by the space camera (vertical field 1.46121, aspect value x 0.85,
 // the eye at the model's origin): at 4:3, 16:10 and 16:9 the shell covers the picture's
-// sides and top and leaves the same window open, and at 800 x 600 each panel's texts,
-// drawn into its texture, reach the screen at least so many pixels high: the screens'
-// small rows 8.5, the comm panel's glyphs 10.5 (inside the part of the panel shown), the
-// radio's message lines (from row 150 down) and the radar's caption, which have room, 12.
+// sides and top and leaves the same window open, and at 800 x 600 every panel text, drawn
+// into its texture, reaches the screen with letters (the tallest standing on its baseline)
+// at least 7 pixels high, the comm panel's inside the part of the panel shown.
 void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* target)
 {
     const CUnit& model = *g_Cockpit.unit;
@@ -367,13 +403,15 @@ void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* tar
     g_CommWindow.speaker = nullptr;
     g_RadioMenu.state = 0, g_RadioMenu.page = -1, g_RadioMenu.openPercent = 0.0f;
     target->position = Vec3(0, 30, 120);
-    const std::tuple<const CAttachedEffect*, const CPanelTarget*, std::function<void()>, float, float> panels[] = {
-        {model.FindCockpitScreen1(), &g_TargetScreen.panel, [&] { g_TargetScreen.SetTarget(target), g_TargetScreen.Draw(); }, 8.5f, 8.5f},
-        {model.FindCockpitScreen2(), &g_SystemScreen.panel, [&] { g_SystemScreen.SetTarget(player), g_SystemScreen.Draw(); }, 8.5f, 8.5f},
-        {model.FindCockpitRadar(), &g_Radar.panel, [] { g_Radar.Draw(); }, 12, 12},
-        {model.FindCockpitScreen3(), &g_CommWindow.panel, [&] { DrawCommTalk(target); }, 10.5f, 10.5f},
+    const std::tuple<const CAttachedEffect*, const CPanelTarget*, std::function<void()>> panels[] = {
+        {model.FindCockpitScreen1(), &g_TargetScreen.panel, [&] { g_TargetScreen.SetTarget(target), g_TargetScreen.Draw(); }},
+        {model.FindCockpitScreen2(), &g_SystemScreen.panel, [&] { g_SystemScreen.SetTarget(player), g_SystemScreen.Draw(); }},
+        {model.FindCockpitRadar(), &g_Radar.panel, [] { g_Radar.Draw(); }},
+        {model.FindCockpitScreen3(), &g_CommWindow.panel, [&] { DrawCommTalk(target); }},
+        {model.FindCockpitScreen3(), &g_CommWindow.panel, [] { DrawRadioPage(RADIO_PAGE_MAIN); }},
+        {model.FindCockpitScreen3(), &g_CommWindow.panel, [] { DrawRadioPage(RADIO_PAGE_HELP); }},
     };
-    for (const auto& [quad, panel, draw, minimum, linesMinimum] : panels) {
+    for (const auto& [quad, panel, draw] : panels) {
         // The quad's last frame: a growing panel at its full height.
         const MeshData& q = *quad->meshes[0]->m_SubMeshes[quad->meshes[0]->m_SubMeshCount - 1];
         float y0 = 1e9f, y1 = -1e9f;
@@ -383,8 +421,12 @@ void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* tar
         draw();
         EXPECT_FALSE(device->texts.empty()) << panel->name;
         for (const Box& t : device->texts) {
-            EXPECT_GE((t.y1 - t.y0) * perTexel, t.y0 >= 150.0f ? linesMinimum : minimum) << panel->name << " " << Str(t);
-            EXPECT_TRUE(panel != &g_CommWindow.panel || t.y1 <= g_CommWindow.panelHeight + kTol) << Str(t) << " below the panel";
+            // (A text of small letters or signs only has no letter of that height.)
+            if (t.capital >= 0.7f * (t.y1 - t.y0)) {
+                EXPECT_GE(t.capital * perTexel, 7.0f) << panel->name << " " << Str(t);
+            }
+            EXPECT_TRUE(panel != &g_CommWindow.panel || t.y1 <= std::max(g_CommWindow.panelHeight, g_RadioMenu.panelHeight) + kTol)
+                << Str(t) << " below the panel";
         }
     }
 }

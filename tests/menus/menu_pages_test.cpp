@@ -110,12 +110,14 @@ protected:
         g_GameClock.realTime += 200.0;
         update();
     }
-    // Typed through the window procedure, one character a menu frame.
-    static void Type(const char* text)
+    // Typed through the window procedure, one character a menu frame, or all of
+    // them (and Enter) before one frame, as on a slow renderer.
+    static void Type(const char* text, bool oneFrame = false)
     {
         for (const char* c = text; *c; ++c) {
             WndProc(nullptr, WM_CHAR, WPARAM((unsigned char)*c), 1);
-            CGameMenu::UpdateNameDialog();
+            if (!oneFrame)
+                CGameMenu::UpdateNameDialog();
         }
     }
     static void Key(unsigned vk)
@@ -134,12 +136,12 @@ protected:
         f.write((const char*)&ships, 4);
         f.write((const char*)&ore, 4);
     }
-    static void NewPilot(const char* name)
+    static void NewPilot(const char* name, bool oneFrame = false)
     {
         Click(g_NewPilotButton, CGameMenu::OnClickPilotsPage, CGameMenu::UpdatePilotsPage);
         ASSERT_EQ(g_MenuDialogType, 0);
         ASSERT_EQ(g_TextInputState, TEXT_INPUT_TYPING);
-        Type(name);
+        Type(name, oneFrame);
         Key(VK_RETURN);
         pageAfter_ = g_MenuPage;
         g_MenuDialogOpen = 0;  // the closing animation has run
@@ -180,11 +182,21 @@ TEST_F(MenuPagesTest, PilotsAreTypedChosenAndDeleted)
     EXPECT_FALSE(fs::exists("Save/02"));
     EXPECT_EQ(g_PilotCount, 2);
 
+    // Six letters and Enter within one frame: the whole name.
+    NewPilot("Тестер", true);
+    EXPECT_STREQ(g_PlayerName, "Тестер");
+    fs::remove_all("Save/02");
+
     // Esc empties the name and creates nothing.
     Click(g_NewPilotButton, CGameMenu::OnClickPilotsPage, CGameMenu::UpdatePilotsPage);
     Type("Zed");
     Key(VK_BACK);
     EXPECT_STREQ(g_PlayerName, "Ze");
+    Type("ro", true);  // within one frame Backspace takes back the unread "o"...
+    Key(VK_BACK);
+    WndProc(nullptr, WM_KEYDOWN, VK_BACK, 0);  // ...and letters come after a waiting one
+    Type("ds");
+    EXPECT_STREQ(g_PlayerName, "Zeds");
     Key(VK_ESCAPE);
     EXPECT_EQ(g_TextInputState, TEXT_INPUT_OFF);
     EXPECT_STREQ(g_PlayerName, "");
@@ -431,10 +443,8 @@ TEST_F(NetworkPageClicks, ServerNameHoldsSixteenCharactersAndEscClearsTheAnswer)
     ASSERT_EQ(g_TextInputState, TEXT_INPUT_TYPING);
     for (int i = 0; i < 10; ++i)
         Press(VK_BACK);
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 17; ++i)  // all within one frame, with Enter
         WndProc(nullptr, WM_CHAR, WPARAM('i'), 1);
-        CGameMenu::UpdateNetworkPage();
-    }
     Press(VK_RETURN);
     EXPECT_STREQ(g_Network.session.ServerName(), "iiiiiiiiiiiiiiii");   // 16, the 17th refused
     g_MenuDialogAnswer = 1;                  // what an earlier dialog left

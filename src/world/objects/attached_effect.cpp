@@ -132,13 +132,6 @@ CSound* LoadEffectSound(const char* name)
     return g_AudioManager.LoadSound(name, SOUND_3D, 1.0f, 10.0f);
 }
 
-void SetSoundDistances(CSound* sound, float minDistance, float maxDistance)
-{
-    sound->minDistance = minDistance;
-    sound->maxDistance = maxDistance;
-    sound->SetMinMaxDistance(minDistance, maxDistance);
-}
-
 // A random vector of length above 1, each component (rand % 2001) * 0.01 - 10.
 Vec3 RandomFieldVector()
 {

@@ -58,9 +58,9 @@ int CBulletEffect::Load(CDescFile& file, CBullet* parentBullet)
             if (sound) {
                 sound->SetVolume(0.0f);
                 if (g_WorldIndex == 1)
-                    sound->SetMinMaxDistance(30.0f, 300.0f);
+                    SetSoundDistances(sound, 30.0f, 300.0f);
                 else
-                    sound->SetMinMaxDistance(10.0f, 100.0f);
+                    SetSoundDistances(sound, 10.0f, 100.0f);
             }
         }
         drawMode = 1;

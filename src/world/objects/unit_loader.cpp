@@ -203,10 +203,7 @@ void CUnit::SetSoundDistances()
         }
     }
     for (CSound* s : actionSounds) {
-        if (!s) continue;
-        s->minDistance = mn;
-        s->maxDistance = mx;
-        s->SetMinMaxDistance(mn, mx);
+        if (s) ::SetSoundDistances(s, mn, mx);
     }
 }
 

@@ -74,11 +74,15 @@ void DropDeadSound(CEffectObject* e)
     if (e->soundCount > 0) --e->soundCount;
 }
 
-// The open menu dialog closes with the answer "no".
+// The open menu dialog closes with the answer "no": an unanswered "start again?"
+// leads to the main menu, whatever an earlier dialog answered.
 void CloseMenuDialog(uint32_t now)
 {
-    g_MenuDialogOpen = 0;
+    if (!g_MenuDialogOpen || g_MenuDialogClosing)
+        return;
+    g_MenuDialogAnswer = 0;
     g_MenuDialogTime = now;
+    g_MenuDialogClosing = 1;
 }
 
 // A debris piece from a random filled debris slot, thrown towards the camera.

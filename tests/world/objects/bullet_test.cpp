@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "app/settings.h"
+#include "audio/audio_manager.h"
+#include "audio/wav_builder.h"
 #include "render/mesh.h"
 #include "world/objects/bullet.h"
 #include "world/objects/effect_object.h"
@@ -32,6 +35,7 @@ struct BulletText {
     std::string flight = "2.0";
     std::vector<std::string> effects;   // effect kinds
     std::vector<std::string> derived;   // whole lines
+    std::string sound;                  // of every effect block
 
     std::string Text() const
     {
@@ -42,7 +46,7 @@ struct BulletText {
         s += Col("Alive", "1") + Col("Damage", damage) + Col("Max speed / speed", speeds) + Col("Turn inertia", inertia) +
              Col("Flight time", flight) + Sep();
         s += Col("Effects", std::to_string(effects.size()));
-        for (auto& e : effects) s += EffectBlock(e, {"Data/T/Door.msh"});
+        for (auto& e : effects) s += EffectBlock(e, {"Data/T/Door.msh"}, {}, sound);
         s += Sep() + Col("Derived objects", std::to_string(derived.size()));
         for (auto& d : derived) s += d;
         s += Sep();
@@ -381,6 +385,28 @@ TEST_F(BulletTest, EngineEffectsFollowTheRocket)
     b->DrawEffects();
     EXPECT_GT(before, 0u);
     EXPECT_EQ(trail->trailCount, 0u);
+}
+
+TEST_F(BulletTest, RocketEngineIsHeardInFlightWithinItsReach)
+{
+    ASSERT_TRUE(wavtest::WriteFile("Data/T/Flame.wav", wavtest::PcmWav(22050)));
+    g_Settings.audio = 1;
+    SoundDevice::UseLoopback(true);
+    ASSERT_EQ(g_AudioManager.Init(nullptr), SND_OK);
+    g_AudioManager.listenerPosition = Vec3();
+    BulletText t;
+    t.kind = "GTYPE_ROCKT_WEAPON", t.speeds = "0800 800", t.effects = {"GEFFECT_ENGINEFLAME"}, t.sound = "Data/T/Flame.wav";
+    CSound* flame = Fire(t, Vec3(0, 0, 0))->effects[0]->sound;
+    ASSERT_NE(flame, nullptr);
+    // 800 units a second away from the listener: heard out to 300 units, then stopped.
+    for (const auto& [ms, playing] : {std::pair{50, true}, {200, true}, {200, false}}) {
+        Run(ms);
+        EXPECT_EQ(flame->IsPlaying() != 0, playing) << ms;
+    }
+    CObjectList::DestroyAll();
+    g_AudioManager.Release();
+    SoundDevice::UseLoopback(false);
+    g_Settings.audio = 0;
 }
 
 TEST_F(BulletTest, HomingTurnsTowardsTheTargetAndAimsWhenStraightAhead)

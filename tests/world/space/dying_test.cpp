@@ -420,14 +420,22 @@ TEST_F(DyingTest, PlayerDeathEndsTheMissionFadesAndEndsTheLocation)
     EXPECT_EQ(c.fadeStart, fadeStart);
     EXPECT_EQ(g_LocationFinished, 0);
 
-    g_MenuDialogOpen = 1;
+    // The blast asked "start again?"; "yes" is what the earlier "new campaign" left.
+    ASSERT_EQ(g_MenuPage, MENU_PAGE_DESTROYED);
+    g_MenuDialogAnswer = 1;
+    CGameMenu::UpdateLogic();
+    ASSERT_EQ(g_MenuDialogOpen, 1);
     Step(player, 3500);
     EXPECT_EQ(player->orderSubState, 3);
     EXPECT_EQ(player->hull, 0.0f);
     EXPECT_EQ(g_LocationFinished, 1);
-    EXPECT_EQ(g_MenuDialogOpen, 0);
     EXPECT_EQ(c.shotUnit, nullptr);
     EXPECT_EQ(c.target, nullptr);
+    // Unanswered, it closes with "no": the main menu, not the mission again.
+    CGameMenu::UpdateLogic();
+    EXPECT_EQ(g_MenuDialogOpen, 0);
+    EXPECT_EQ(g_MenuPage, MENU_PAGE_START);
+    EXPECT_EQ(g_GameMenuActive, 0);
 }
 
 TEST_F(DyingTest, HomeStationEndsTheGameExceptAfterTheFinalSectorIsWon)

@@ -28,17 +28,18 @@ struct FontSpec {
     const char* folder;   // game folder under Data/Misc/Fonts
     const char* face;     // DejaVu file
     int size;             // band height in pixels without the separator row
+    // Letters drawn as tall as the band holds, from the tops of the capitals and the
+    // ascenders to the ends of the descenders, at the widths of the plain rendering.
+    bool fill = false;
 };
 
 const FontSpec kFonts[] = {
     {"Arial.18", "DejaVuSans.ttf", 18},
-    {"Hermes.18", "DejaVuSansCondensed-Bold.ttf", 18},
-    // The cockpit panels' larger text: the radio's message lines and the radar's caption,
-    // shown at half size on an 800 x 600 screen.
+    // The cockpit panels' and the station's text: the panels show at half size on an
+    // 800 x 600 screen, where only letters that fill their rows read.
+    {"Hermes.18", "DejaVuSansCondensed-Bold.ttf", 18, true},
+    // The radar's caption, larger.
     {"Hermes.26", "DejaVuSansCondensed-Bold.ttf", 26},
-    // The comm panel's texts on screens below 768 rows: glyphs that fill Hermes.18's
-    // 19-row step, caps and descenders, for the panel shown at half size.
-    {"Hermes.22", "DejaVuSansCondensed-Bold.ttf", 22},
     {"Bauhaus.20", "DejaVuSans-Bold.ttf", 20},
     {"Bengaly.25", "DejaVuSerifCondensed-Bold.ttf", 25},
 };
@@ -81,6 +82,46 @@ struct RenderedGlyph {
     std::vector<unsigned char> coverage;
 };
 
+// Letters whose span sets a filling font's height: the alphabets, digits and the common
+// signs, but the few that reach above the capitals' height (Й, б, й, ф, the grave accent).
+std::vector<unsigned char> LetterSpan()
+{
+    std::vector<unsigned char> letters;
+    for (int c = 0x21; c <= 0x7E; ++c)
+        if (!std::strchr("()[]{}|$@_`", c)) letters.push_back((unsigned char)c);
+    for (int c = 0xC0; c <= 0xFF; ++c)
+        if (c != 0xC9 && c != 0xE1 && c != 0xE9 && c != 0xF4) letters.push_back((unsigned char)c);
+    return letters;
+}
+
+// The first and last bitmap rows of a rendered glyph that are more than faintly covered:
+// a filling font lets the faint edge rows of its tallest letters fall outside the band.
+void InkRows(const FT_GlyphSlot slot, int* first, int* last)
+{
+    *first = int(slot->bitmap.rows);
+    *last = -1;
+    for (int y = 0; y < int(slot->bitmap.rows); ++y)
+        for (int x = 0; x < int(slot->bitmap.width); ++x)
+            if (slot->bitmap.buffer[y * slot->bitmap.pitch + x] > 96) {
+                *first = std::min(*first, y);
+                *last = y;
+            }
+    if (*last < 0) *first = 0;
+}
+
+// Rows of the longest descenders a filling font leaves below its band: one row more of
+// every capital is worth more than the tips of the few tails.
+constexpr int kDescenderCut = 1;
+
+// Pixel width and height in quarter pixels.
+void SetSize(FT_Face face, int width, int quarterHeight)
+{
+    if (quarterHeight == width * 4)
+        FT_Set_Pixel_Sizes(face, 0, (FT_UInt)width);
+    else
+        FT_Set_Char_Size(face, (FT_F26Dot6)width * 64, (FT_F26Dot6)quarterHeight * 16, 72, 72);
+}
+
 std::string FindFace(const char* file)
 {
     for (const char* dir : kFontDirs) {
@@ -114,19 +155,52 @@ bool RenderGlyphs(FT_Library lib, const FontSpec& spec, std::vector<RenderedGlyp
         int descent = (int)((-face->size->metrics.descender + 63) >> 6);
         if (ascent + descent <= spec.size) break;
     }
+    // A filling font keeps these widths and takes the tallest height (in quarter pixels) at
+    // which the letters without marks above the capitals span no more than the band; the
+    // baseline then lies under the tallest of them.
+    const int band = spec.size + 1;
+    int height = pixels * 4;
+    if (spec.fill) {
+        for (int h = pixels * 8; h > pixels * 4; --h) {
+            int top = 0, bottom = 0;
+            SetSize(face, pixels, h);
+            for (unsigned char c : LetterSpan()) {
+                FT_UInt index = FT_Get_Char_Index(face, Cp1251ToUnicode(c));
+                if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) continue;
+                int first = 0, last = 0;
+                InkRows(face->glyph, &first, &last);
+                top = std::max(top, face->glyph->bitmap_top - first);
+                bottom = std::max(bottom, last + 1 - face->glyph->bitmap_top);
+            }
+            if (top + bottom <= band + kDescenderCut) {
+                height = h;
+                ascent = top;
+                break;
+            }
+        }
+    }
     bool ok = true;
     for (unsigned char c : GlyphOrder()) {
         RenderedGlyph g;
         g.character = c;
         unsigned code = Cp1251ToUnicode(c);
         FT_UInt index = FT_Get_Char_Index(face, code);
-        if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) {
-            // A face without the character still gets a cell one advance of '?' wide.
-            index = FT_Get_Char_Index(face, '?');
-            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) {
-                ok = false;
-                break;
-            }
+        if (!index) index = FT_Get_Char_Index(face, '?');  // a cell one advance of '?' wide
+        // A filling font draws a mark above a capital (Й, Ё) or a tall sign by shrinking
+        // that one glyph until it keeps inside the band on the same baseline.
+        int h = height;
+        for (;; h -= 2) {
+            SetSize(face, pixels, h);
+            if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) break;
+            if (!spec.fill || h <= pixels * 2) break;
+            int first = 0, last = 0;
+            InkRows(face->glyph, &first, &last);
+            const int top = face->glyph->bitmap_top;
+            if (top - first <= ascent && last + 1 - top <= band + kDescenderCut - ascent) break;
+        }
+        if (face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+            ok = false;
+            break;
         }
         FT_GlyphSlot slot = face->glyph;
         int advance = (int)((slot->advance.x + 32) >> 6);
