@@ -22,6 +22,16 @@ void Aim(CCamera& cam, const Vec3& eye = Vec3(0, 0, 0), const Vec3& at = Vec3(0,
     cam.SetMatrices(eye, at, Vec3(0, 1, 0));
 }
 
+// The planet world's camera above the ground looking at its centre, last updated at 1 s.
+CCamera& PlanetCamera()
+{
+    CCamera& cam = g_World.cameras[0];
+    Aim(cam, Vec3(0, 40, -30), Vec3(0, 0, 0));
+    cam.world = 0;
+    cam.lastUpdate = 1000;
+    return cam;
+}
+
 } // namespace
 
 TEST(Camera, ProjectionIsLeftHandedPerspective)
@@ -316,11 +326,8 @@ TEST(Camera, PlanetEdgeScrollKeepsTheLookAtOnTheGroundAndInsideIt)
 {
     CaptureScope s;
     PlanetGround planet;
-    CCamera& cam = g_World.cameras[0];
-    const CCamera saved = cam;
-    Aim(cam, Vec3(0, 40, -30), Vec3(0, 0, 0));
-    cam.world = 0;
-    cam.lastUpdate = 1000;
+    const CCamera saved = g_World.cameras[0];
+    CCamera& cam = PlanetCamera();
     CameraInput input;
     input.mouseY = 0.0f;   // top edge: forward at 15 per second
     cam.UpdateWith(input, 2000);
@@ -378,11 +385,8 @@ TEST(Camera, InteriorViewFollowsTheDockedStationsMotion)
     station->dockedCount = 1;
     ASSERT_TRUE(CObjectList::Add(station));
 
-    CCamera& cam = g_World.cameras[0];
-    const CCamera saved = cam;
-    Aim(cam, Vec3(0, 40, -30), Vec3(0, 0, 0));
-    cam.world = 0;
-    cam.lastUpdate = 1000;
+    const CCamera saved = g_World.cameras[0];
+    CCamera& cam = PlanetCamera();
     CameraInput input;
     const Vec3 start = cam.eye;
     uint32_t t = 1000;
