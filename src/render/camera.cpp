@@ -201,6 +201,7 @@ CCamera::CCamera()
     interiorStationAt = interiorShift = Vec3();
     dustEye = Vec3();
     dustEyeSet = 0;
+    dustScatterings = 0;
 }
 
 void CCamera::Init(const Vec3& eyePoint, const Vec3& lookAtPoint, float aspectRatio, float nearZ, float farZ)
@@ -744,11 +745,14 @@ Vec3 CCamera::StationInteriorShift(float dt)
 void CCamera::CarryDust()
 {
     if (this != &g_World.cameras[1]) return;
+    // Dust scattered anew since (a location's start, the return from a station) already lies
+    // round the new place.
     const Vec3 moved = eye - dustEye;
-    if (dustEyeSet && Vec3Length(moved) > kDustRadius)
+    if (dustEyeSet && dustScatterings == g_World.particles[0].scatterings && Vec3Length(moved) > kDustRadius)
         for (int i = 0; i < 2; ++i) g_World.particles[i].Offset(moved);
     dustEye = eye;
     dustEyeSet = 1;
+    dustScatterings = g_World.particles[0].scatterings;
 }
 
 void CCamera::UpdateShake(float dt)

@@ -88,6 +88,7 @@ public:
     // carries the dust along.
     Vec3 dustEye;
     int dustEyeSet;
+    uint32_t dustScatterings;      // of the near dust when the eye was taken
 
     CCamera();
 

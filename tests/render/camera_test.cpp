@@ -367,16 +367,14 @@ TEST(Camera, PlanetEdgeScrollKeepsTheLookAtOnTheGroundAndInsideIt)
     cam = saved;
 }
 
-// Inside a docked station the interior view drifts with the station's own motion through
-// space (its side and forward axes as the interior's x and z), at most 2 units, easing at
-// 7.5 per second, and comes back once the station stops. Outside a station nothing moves.
+// Inside a docked station the interior view drifts with the station's motion (its forward axis
+// as the interior's z), at most 2 units, easing at 7.5 per second, and comes back when it stops.
 TEST(Camera, InteriorViewFollowsTheDockedStationsMotion)
 {
     CaptureScope s;
     const int savedWorld = g_WorldIndex, savedKind = g_LocationKind;
     g_WorldIndex = 1;
     CUnit* station = new CUnit();
-    station->objectClass = GCLASS_SPACE_SHIP;
     station->kind = GTYPE_SP_STATION;
     station->worldMatrix = MatrixRotationY(3.14159265f / 2.0f);  // facing world +x
     CUnit ship;
@@ -384,44 +382,24 @@ TEST(Camera, InteriorViewFollowsTheDockedStationsMotion)
     station->dockedUnits[0] = &ship;
     station->dockedCount = 1;
     ASSERT_TRUE(CObjectList::Add(station));
-
     const CCamera saved = g_World.cameras[0];
     CCamera& cam = PlanetCamera();
     CameraInput input;
     const Vec3 start = cam.eye;
     uint32_t t = 1000;
-    // The station flies along its forward axis at `speed` for `seconds`.
-    auto fly = [&](float speed, float seconds) {
-        for (int i = 0; i < int(seconds * 20.0f); ++i) {
-            station->position += Vec3(speed * 0.05f, 0.0f, 0.0f);
+    const struct {
+        int locationKind;
+        float speed, seconds, shiftZ;
+    } rows[] = {{2, 0, 2, 0}, {2, 100, 2, 1}, {2, 1000, 2, 2}, {2, 0, 2, 0}, {0, 1000, 2, 0}, {2, 100, 0.1f, 0.375f}};
+    for (const auto& r : rows) {
+        g_LocationKind = r.locationKind;
+        for (int i = 0; i < int(r.seconds * 20.0f); ++i) {
+            station->position += Vec3(r.speed * 0.05f, 0.0f, 0.0f);
             cam.UpdateWith(input, t += 50);
         }
-    };
-    struct Row {
-        const char* what;
-        int locationKind;
-        float speed;
-        Vec3 shift;  // of the view after 2 s, from where it started
-    } rows[] = {
-        {"standing", 2, 0.0f, Vec3()},
-        {"cruising at 100", 2, 100.0f, Vec3(0, 0, 1.0f)},
-        {"racing: the sway is limited", 2, 1000.0f, Vec3(0, 0, 2.0f)},
-        {"stopped again", 2, 0.0f, Vec3()},
-        {"not docked", 0, 1000.0f, Vec3()},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
-        g_LocationKind = r.locationKind;
-        fly(r.speed, 2.0f);
-        EXPECT_LT(Vec3Length(cam.eye - start - r.shift), 0.02f) << cam.eye.x << " " << cam.eye.z;
-        EXPECT_LT(Vec3Length(cam.lookAt - Vec3(0, 0, 0) - r.shift), 0.02f);
+        EXPECT_LT(Vec3Length(cam.eye - start - Vec3(0, 0, r.shiftZ)), 0.02f) << r.speed << " " << cam.eye.z;
+        EXPECT_LT(Vec3Length(cam.lookAt - Vec3(0, 0, r.shiftZ)), 0.02f);
     }
-    // Half way through the easing after a change of speed.
-    g_LocationKind = 2;
-    fly(100.0f, 0.1f);
-    EXPECT_GT(cam.eye.z - start.z, 0.3f);
-    EXPECT_LT(cam.eye.z - start.z, 0.7f);
-
     cam = saved;
     station->dockedUnits[0] = nullptr;
     station->dockedCount = 0;

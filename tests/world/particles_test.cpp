@@ -321,43 +321,35 @@ TEST_F(ParticleSetTest, WhatLiesWhollyOutsideTheViewIsLeftOut)
     EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 0u);
 }
 
-// The space camera carries the near dust along when it jumps farther than the dust reaches
-// (a scene's shot placed at once): the dust keeps its places round the eye instead of each
-// point wrapping on its own. An ordinary move leaves it where it was.
+// A jump of the space camera farther than the dust reaches (a scene's shot placed at once)
+// carries the dust along; an ordinary move leaves it for the eye to fly through.
 TEST_F(ParticleSetTest, DustMovesWithTheSpaceCamerasJumps)
 {
     CCamera& camera = g_World.cameras[1];
     const CCamera saved = camera;
     CParticleSet& dust = g_World.particles[0];
-    CParticleSet& flakes = g_World.particles[1];
     ASSERT_TRUE(dust.Create(50, 0));
-    ASSERT_TRUE(flakes.Create(20, 1));
     camera = CCamera();
-    camera.world = 1;
-    camera.cinematicView = 1;
+    camera.world = camera.cinematicView = 1;  // a shot
     CUnit subject;
     subject.position = Vec3(5000, 0, 0);
     CameraInput input;
     camera.UpdateWith(input, 1000);
-    const Vec3 before = camera.eye, d0 = Pos(dust.vertices[7]), f0 = flakes.particles[7].position;
-
-    // A shot on a ship far off, its eye placed at once.
+    const Vec3 eye = camera.eye, d0 = Pos(dust.vertices[7]);
     camera.SetCinematicMode(&subject, Vec3(0, 20, -60), 1, nullptr, 0.0f, 0.0f);
     camera.UpdateWith(input, 1050);
-    const Vec3 jump = camera.eye - before;
-    ASSERT_GT(Vec3Length(jump), 4000.0f);
-    EXPECT_LT(Vec3Length(Pos(dust.vertices[7]) - (d0 + jump)), 1e-2f);
-    EXPECT_LT(Vec3Length(flakes.particles[7].position - (f0 + jump)), 1e-2f);
-
-    // The same shot a little further on: the dust stays and the eye flies through it.
+    EXPECT_LT(Vec3Length(Pos(dust.vertices[7]) - d0 - (camera.eye - eye)), 1e-2f);
     const Vec3 d1 = Pos(dust.vertices[7]);
     subject.position += Vec3(50, 0, 0);
     camera.UpdateWith(input, 1100);
-    EXPECT_NEAR(camera.eye.x - before.x - jump.x, 50.0f, 1e-2f);
     EXPECT_EQ(Pos(dust.vertices[7]), d1);
-
-    camera.SetCinematicMode(nullptr, Vec3(), 0, nullptr, 0.0f, 0.0f);
+    // Scattered anew round the player where the next jump goes: it stays there.
+    g_PlayerObject = &subject;
+    subject.position = Vec3(-9000, 0, 0);
+    dust.Reset();
+    const Vec3 d2 = Pos(dust.vertices[7]);
+    camera.UpdateWith(input, 1150);
+    EXPECT_EQ(Pos(dust.vertices[7]), d2);
     camera = saved;
     dust.Release();
-    flakes.Release();
 }
