@@ -585,7 +585,8 @@ CUnit* CWorld::SegmentHitTest(const Vec3& from, const Vec3& to, int, Vec3* outHi
             t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
             // The reach of what the hit test below can hit, not only the bounding sphere: a box
             // corner or a part outside the sphere would otherwise let a ship through it.
-            if (Vec3Length(from + d * t - u->position) > std::max(u->boundsRadius, u->HitReach()) + margin) return false;
+            const float off = Vec3Length(from + d * t - u->position) - margin;
+            if (off > u->boundsRadius && off > u->HitReach()) return false;
         }
         Vec3 hit;
         if (!u->IntersectRays(segment, 0, &hit, margin)) return false;

@@ -293,21 +293,21 @@ bool CUnit::IntersectRays(const Vec3* segment, int, Vec3* outHit, float)
 
 float CUnit::HitReach() const
 {
-    const Vec3 from = position;
-    float reach = ObjectHitReach(*this, from);
+    // The parts follow the unit's matrices: they reach from its origin as far as they do from theirs.
+    float reach = ObjectHitReach(*this);
     static const int partKinds[] = {GEFFECT_GATEDOOR, GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART,
                                     GTYPE_SP_ASTEROID, GEFFECT_GATEBAY};
     for (int k : partKinds)
-        if (const CAttachedEffect* e = FindEffectOfKind(k)) reach = std::max(reach, ObjectHitReach(*e, from));
-    // A connector stands at each connector place, turned outwards: its mesh reaches that far
-    // beyond the place.
+        if (const CAttachedEffect* e = FindEffectOfKind(k)) reach = std::max(reach, ObjectHitReach(*e));
+    // A connector stands at each connector place: its mesh reaches that far beyond the place.
     const CAttachedEffect* connector = FindGateConnect();
     const CMesh* m = meshCount > 0 ? meshes[0] : nullptr;
     if (connector && m && m->m_Points[MESH_POINTS_CONNECTOR]) {
-        const float part = ObjectHitReach(*connector, Vec3TransformCoord(Vec3(), connector->worldMatrix));
-        for (int i = 0; i < m->m_PointCount[MESH_POINTS_CONNECTOR]; ++i)
-            reach = std::max(reach, Vec3Length(Vec3TransformCoord(m->m_Points[MESH_POINTS_CONNECTOR][i], worldMatrix) -
-                                               from) + part);
+        const float part = ObjectHitReach(*connector);
+        for (int i = 0; i < m->m_PointCount[MESH_POINTS_CONNECTOR]; ++i) {
+            const Vec3& p = m->m_Points[MESH_POINTS_CONNECTOR][i];
+            reach = std::max(reach, Vec3Length(Vec3(p.x * scale.x, p.y * scale.y, p.z * scale.z)) + part);
+        }
     }
     return reach;
 }
