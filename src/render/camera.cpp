@@ -21,6 +21,7 @@
 #include "menus/game_menu.h"
 #include "menus/station_menu.h"
 #include "world/object_list.h"
+#include "world/particles.h"
 #include "world/world.h"
 
 CCamera g_MenuCamera;
@@ -83,9 +84,12 @@ bool LandscapeBounds(Vec3* boundMin, Vec3* boundMax)
     return true;
 }
 
-// The station interior's offset of a location of kind 2 comes with the interior scene
-// scripts; until then the view does not follow one.
-bool StationInteriorShift(Vec3*) { return false; }
+// Inside a docked station the view drifts with the station's own motion: its speed along
+// its side and forward axes, in space units per second, becomes interior units at this
+// rate, up to a sway of this length (a station cruising at 100 moves the view by one).
+constexpr float kInteriorPerSpeed = 0.01f;
+constexpr float kInteriorSway = 2.0f;
+constexpr float kInteriorRate = 7.5f;
 
 void SetListener(const Vec3& position, const Vec3& direction, const Vec3& up, CGameObject* followed)
 {
@@ -193,6 +197,11 @@ CCamera::CCamera()
     orbitObject = nullptr;
     talkDistance = talkHeight = 0.0f;
     talkReturn = TalkReturn{};
+    interiorStation = nullptr;
+    interiorStationAt = interiorShift = Vec3();
+    dustEye = Vec3();
+    dustEyeSet = 0;
+    dustScatterings = 0;
 }
 
 void CCamera::Init(const Vec3& eyePoint, const Vec3& lookAtPoint, float aspectRatio, float nearZ, float farZ)
@@ -591,6 +600,7 @@ void CCamera::UpdateWith(CameraInput& input, uint32_t nowMs)
     } else if (cinematicView) {
         UpdateFollow();
     }
+    if (world == 1) CarryDust();
     UpdateListener();
 }
 
@@ -696,13 +706,53 @@ void CCamera::UpdatePlanet(CameraInput& input, float dt)
     if (input.wheelDelta > 0.0f) input.wheelDelta = std::max(0.0f, input.wheelDelta - 600.0f * dt);
     else if (input.wheelDelta < 0.0f) input.wheelDelta = std::min(0.0f, input.wheelDelta + 600.0f * dt);
 
-    // 5. Inside a docked station the view follows the interior's offset.
-    Vec3 interior;
-    if (StationInteriorShift(&interior)) {
-        eye += interior * 7.5f;
-        lookAt += interior * 7.5f;
-    }
+    // 5. Inside a docked station the view follows the station's motion.
+    const Vec3 step = StationInteriorShift(dt);
+    eye += step;
+    lookAt += step;
     SetMatrices(eye, lookAt, up);
+}
+
+Vec3 CCamera::StationInteriorShift(float dt)
+{
+    const CUnit* station = g_LocationKind == 2 ? CObjectList::FindPlayerDockStation() : nullptr;
+    if (!station) {
+        interiorStation = nullptr;
+        interiorShift = Vec3();
+        return Vec3();
+    }
+    // The interior offset: the station's motion since the last update in its own axes, side
+    // as the interior's x and forward as its z. Up and down are left out: the view keeps its
+    // look-at point on the floor.
+    Vec3 offset;
+    if (station == interiorStation && dt > 0.0f) {
+        const Vec3 moved = station->position - interiorStationAt;
+        const Matrix& m = station->worldMatrix;
+        const Vec3 side = Vec3Normalize(Vec3(m.m[0][0], m.m[0][1], m.m[0][2]));
+        const Vec3 forward = Vec3Normalize(Vec3(m.m[2][0], m.m[2][1], m.m[2][2]));
+        offset = Vec3(Vec3Dot(moved, side), 0.0f, Vec3Dot(moved, forward)) * (kInteriorPerSpeed / dt);
+        const float length = Vec3Length(offset);
+        if (length > kInteriorSway) offset = offset * (kInteriorSway / length);
+    }
+    interiorStation = station;
+    interiorStationAt = station->position;
+    const Vec3 next = interiorShift + (offset - interiorShift) * std::min(dt * kInteriorRate, 1.0f);
+    const Vec3 step = next - interiorShift;
+    interiorShift = next;
+    return step;
+}
+
+void CCamera::CarryDust()
+{
+    if (this != &g_World.cameras[1]) return;
+    // Dust scattered anew since (a location's start, the return from a station) already lies
+    // round the new place.
+    const Vec3 moved = eye - dustEye;
+    if (dustEyeSet && dustScatterings == g_World.particles[0].scatterings && Vec3Length(moved) > kDustRadius)
+        for (int i = 0; i < 2; ++i) g_World.particles[i].Offset(moved);
+    dustEye = eye;
+    dustEyeSet = 1;
+    dustScatterings = g_World.particles[0].scatterings;
 }
 
 void CCamera::UpdateShake(float dt)

@@ -79,6 +79,16 @@ public:
         CGameObject* orbitObject;
     } talkReturn;
     int fadeSoundApplied;
+    // Inside a docked station (planet world, location kind 2): the station followed, where it
+    // stood at the last update, and the shift the view has taken for its motion so far.
+    const CUnit* interiorStation;
+    Vec3 interiorStationAt;
+    Vec3 interiorShift;
+    // Space world: the eye the dust last moved with; a jump farther than the dust reaches
+    // carries the dust along.
+    Vec3 dustEye;
+    int dustEyeSet;
+    uint32_t dustScatterings;      // of the near dust when the eye was taken
 
     CCamera();
 
@@ -131,6 +141,10 @@ public:
 private:
     void UpdatePlanet(CameraInput& input, float dt);
     void UpdatePlanetOrbit(float dt);
+    // The step the planet view takes this update for the docked station's motion.
+    Vec3 StationInteriorShift(float dt);
+    // After a jump of the space camera the near dust moves with it.
+    void CarryDust();
     void UpdateSpaceInside(CameraInput& input, float dt);
     void UpdateTimedMove(uint32_t nowMs);
     void UpdateShot(float dt, uint32_t nowMs);

@@ -626,6 +626,24 @@ bool ObjectHitBoundsXZ(const CGameObject& o, float out[4])
     return true;
 }
 
+float ObjectHitReach(const CGameObject& o)
+{
+    if (!HasDrawableFirstMesh(o) || IsZero(o.scale) || IsZero(o.scale2)) return 0.0f;
+    const CMesh& m = *o.meshes[0];
+    const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
+    Vec3 mn = m.m_BoundMin, mx = m.m_BoundMax;
+    const bool landscapeBox = g_WorldIndex == 0 && o.objectClass == GCLASS_LANDSCAPE;
+    if (landscapeBox) mn = Vec3(-kLandscapeHitBoxHalf, -kLandscapeHitBoxHalf, -kLandscapeHitBoxHalf), mx = mn * -1.0f;
+    // The matrix only turns and moves: a corner lies as far from the origin as it does scaled.
+    float reach = 0.0f;
+    auto take = [&](const Vec3& c) { reach = std::max(reach, Vec3Length(Vec3(c.x * s.x, c.y * s.y, c.z * s.z))); };
+    // The box of the first frame's vertices, and the file's hit box, which may reach past it.
+    for (int i = 0; i < 8; ++i) take(Vec3(i & 1 ? mx.x : mn.x, i & 2 ? mx.y : mn.y, i & 4 ? mx.z : mn.z));
+    if (!landscapeBox)
+        for (const MeshLVertex& c : m.m_BoxVertices) take(Vec3(c.x, c.y, c.z));
+    return reach;
+}
+
 bool CGameObject::IntersectRays(const Vec3* rays, int rayCount, Vec3* outPoint)
 {
     if (!rays || rayCount <= 0 || !HasDrawableFirstMesh(*this) || IsZero(scale) || IsZero(scale2)) return false;

@@ -32,6 +32,11 @@ bool IntersectBoxSegmentList(CGameObject* object, const Vec3* segments, int segm
 // can never hit the object: its mesh and its mesh box. False when no ray can hit it at all.
 bool ObjectHitBoundsXZ(const CGameObject& object, float out[4]);
 
+// How far from the object's origin a hit of CGameObject::IntersectRays can lie: the farthest
+// corner of its mesh's vertex box and hit box, scaled (0 when nothing can be hit). The box may
+// reach past the bounding sphere, which is measured round the vertices' centre.
+float ObjectHitReach(const CGameObject& object);
+
 // Scale × world (or draw) matrix of an object as the ray tests and the drawing use it.
 Matrix ObjectScaledMatrix(const CGameObject& object, bool useWorldMatrix);
 

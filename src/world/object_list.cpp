@@ -660,6 +660,14 @@ CUnit* CObjectList::FindDockedPlayerShip()
     return nullptr;
 }
 
+CUnit* CObjectList::FindPlayerDockStation()
+{
+    CUnit* ship = FindDockedPlayerShip();
+    for (uint32_t i = 0; ship && i < unitCount[1]; ++i)
+        if (g_World.IsDockedAt(ship, units[1][i])) return units[1][i];
+    return nullptr;
+}
+
 CUnit* CObjectList::FindDockedPlayerShipFlag()
 {
     CUnit* ship = FindDockedPlayerShip();

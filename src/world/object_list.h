@@ -93,6 +93,7 @@ public:
     static CUnit* FindPlayer();
     static CUnit* FindDockedPlayerShip();                       // space world
     static CUnit* FindDockedPlayerShipFlag();                   // space world
+    static CUnit* FindPlayerDockStation();                      // space world: the station holding it
     static CUnit* FindShipInStation(int id, int owner);         // space world
     static CUnit* FindByName(const char* text);
     static CUnit* FindNearestByName(const Vec3& point, const char* text);

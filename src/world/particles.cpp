@@ -108,6 +108,7 @@ void CParticleSet::Scatter(int index, const Vec3& centre)
 bool CParticleSet::Create(int particleCount, int particleKind)
 {
     if (vertices || particles || stars) Release();
+    ++scatterings;
     if (particleCount <= 0 || particleKind < 0 || particleKind > 3) {
         DebugOutF("CParticleSet::Create(): %d particles of kind %d refused", particleCount, particleKind);
         return false;
@@ -188,6 +189,7 @@ bool CParticleSet::Create(int particleCount, int particleKind)
 
 void CParticleSet::Reset()
 {
+    ++scatterings;
     transform = MatrixIdentity();
     if (kind != 0 && kind != 1) return;
     Vec3 centre = g_PlayerObject ? g_PlayerObject->position : Vec3();

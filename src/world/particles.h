@@ -53,6 +53,9 @@ public:
     int* drawOrder;
     // This frame's points or quads that may show in the view, in draw order.
     ParticleVertex* shownVertices;
+    // Counts the scatterings (creation and resets): a camera that saw the set scattered anew
+    // does not carry it along with its own jump.
+    uint32_t scatterings = 0;
 
     CParticleSet();
     ~CParticleSet();

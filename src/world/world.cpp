@@ -585,8 +585,10 @@ CUnit* CWorld::SegmentHitTest(const Vec3& from, const Vec3& to, int, Vec3* outHi
             const float len2 = Vec3LengthSq(d);
             float t = len2 > 0.0f ? Vec3Dot(u->position - from, d) / len2 : 0.0f;
             t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-            const float scale = (u->scale.x + u->scale.y + u->scale.z) / 3.0f;
-            if (Vec3Length(from + d * t - u->position) > u->boundsRadius * scale + margin) return false;
+            // The reach of what the hit test below can hit, not only the bounding sphere: a box
+            // corner or a part outside the sphere would otherwise let a ship through it.
+            const float off = Vec3Length(from + d * t - u->position) - margin;
+            if (off > u->boundsRadius && off > u->HitReach()) return false;
         }
         Vec3 hit;
         if (!u->IntersectRays(segment, 0, &hit, margin)) return false;

@@ -46,6 +46,9 @@ TEST(StationPagesE2E, UpgradeMercenaryAndTheRadioOnTheSectorMap)
     const SectorWindow window{2, 1024, 768};
     std::string input = PrepareSectorRun(run, 1, window);
     input += window.Click(1250, 144, 550);  // the desk's greeting: "До встречи."
+    // A passer-by named in the box while the pointer rested on him put the greeting's rows
+    // one higher; with the talk over, this click falls on the floor behind the box.
+    input += window.Click(1258, 144, 531);
     // The terminal on the desk, pointed at (frame 1278 shows it) and clicked.
     input += "1275 mouse_move " + window.At(711, 264) + "\n";
     input += window.Click(1280, 711, 264);

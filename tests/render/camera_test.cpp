@@ -22,6 +22,16 @@ void Aim(CCamera& cam, const Vec3& eye = Vec3(0, 0, 0), const Vec3& at = Vec3(0,
     cam.SetMatrices(eye, at, Vec3(0, 1, 0));
 }
 
+// The planet world's camera above the ground looking at its centre, last updated at 1 s.
+CCamera& PlanetCamera()
+{
+    CCamera& cam = g_World.cameras[0];
+    Aim(cam, Vec3(0, 40, -30), Vec3(0, 0, 0));
+    cam.world = 0;
+    cam.lastUpdate = 1000;
+    return cam;
+}
+
 } // namespace
 
 TEST(Camera, ProjectionIsLeftHandedPerspective)
@@ -316,11 +326,8 @@ TEST(Camera, PlanetEdgeScrollKeepsTheLookAtOnTheGroundAndInsideIt)
 {
     CaptureScope s;
     PlanetGround planet;
-    CCamera& cam = g_World.cameras[0];
-    const CCamera saved = cam;
-    Aim(cam, Vec3(0, 40, -30), Vec3(0, 0, 0));
-    cam.world = 0;
-    cam.lastUpdate = 1000;
+    const CCamera saved = g_World.cameras[0];
+    CCamera& cam = PlanetCamera();
     CameraInput input;
     input.mouseY = 0.0f;   // top edge: forward at 15 per second
     cam.UpdateWith(input, 2000);
@@ -358,4 +365,45 @@ TEST(Camera, PlanetEdgeScrollKeepsTheLookAtOnTheGroundAndInsideIt)
     const float turned = std::acos((a.x * b.x + a.z * b.z) / (std::hypot(a.x, a.z) * std::hypot(b.x, b.z)));
     EXPECT_NEAR(turned, 0.3f, 0.005f);
     cam = saved;
+}
+
+// Inside a docked station the interior view drifts with the station's motion (its forward axis
+// as the interior's z), at most 2 units, easing at 7.5 per second, and comes back when it stops.
+TEST(Camera, InteriorViewFollowsTheDockedStationsMotion)
+{
+    CaptureScope s;
+    const int savedWorld = g_WorldIndex, savedKind = g_LocationKind;
+    g_WorldIndex = 1;
+    CUnit* station = new CUnit();
+    station->kind = GTYPE_SP_STATION;
+    station->worldMatrix = MatrixRotationY(3.14159265f / 2.0f);  // facing world +x
+    CUnit ship;
+    ship.kind = GTYPE_SP_HEROSHIP;
+    station->dockedUnits[0] = &ship;
+    station->dockedCount = 1;
+    ASSERT_TRUE(CObjectList::Add(station));
+    const CCamera saved = g_World.cameras[0];
+    CCamera& cam = PlanetCamera();
+    CameraInput input;
+    const Vec3 start = cam.eye;
+    uint32_t t = 1000;
+    const struct {
+        int locationKind;
+        float speed, seconds, shiftZ;
+    } rows[] = {{2, 0, 2, 0}, {2, 100, 2, 1}, {2, 1000, 2, 2}, {2, 0, 2, 0}, {0, 1000, 2, 0}, {2, 100, 0.1f, 0.375f}};
+    for (const auto& r : rows) {
+        g_LocationKind = r.locationKind;
+        for (int i = 0; i < int(r.seconds * 20.0f); ++i) {
+            station->position += Vec3(r.speed * 0.05f, 0.0f, 0.0f);
+            cam.UpdateWith(input, t += 50);
+        }
+        EXPECT_LT(Vec3Length(cam.eye - start - Vec3(0, 0, r.shiftZ)), 0.02f) << r.speed << " " << cam.eye.z;
+        EXPECT_LT(Vec3Length(cam.lookAt - Vec3(0, 0, r.shiftZ)), 0.02f);
+    }
+    cam = saved;
+    station->dockedUnits[0] = nullptr;
+    station->dockedCount = 0;
+    CObjectList::DestroyAll();
+    g_WorldIndex = savedWorld;
+    g_LocationKind = savedKind;
 }

@@ -320,3 +320,36 @@ TEST_F(ParticleSetTest, WhatLiesWhollyOutsideTheViewIsLeftOut)
     flakes.Render(&cam);
     EXPECT_EQ(dev->Count("DrawPrimitiveUP"), 0u);
 }
+
+// A jump of the space camera farther than the dust reaches (a scene's shot placed at once)
+// carries the dust along; an ordinary move leaves it for the eye to fly through.
+TEST_F(ParticleSetTest, DustMovesWithTheSpaceCamerasJumps)
+{
+    CCamera& camera = g_World.cameras[1];
+    const CCamera saved = camera;
+    CParticleSet& dust = g_World.particles[0];
+    ASSERT_TRUE(dust.Create(50, 0));
+    camera = CCamera();
+    camera.world = camera.cinematicView = 1;  // a shot
+    CUnit subject;
+    subject.position = Vec3(5000, 0, 0);
+    CameraInput input;
+    camera.UpdateWith(input, 1000);
+    const Vec3 eye = camera.eye, d0 = Pos(dust.vertices[7]);
+    camera.SetCinematicMode(&subject, Vec3(0, 20, -60), 1, nullptr, 0.0f, 0.0f);
+    camera.UpdateWith(input, 1050);
+    EXPECT_LT(Vec3Length(Pos(dust.vertices[7]) - d0 - (camera.eye - eye)), 1e-2f);
+    const Vec3 d1 = Pos(dust.vertices[7]);
+    subject.position += Vec3(50, 0, 0);
+    camera.UpdateWith(input, 1100);
+    EXPECT_EQ(Pos(dust.vertices[7]), d1);
+    // Scattered anew round the player where the next jump goes: it stays there.
+    g_PlayerObject = &subject;
+    subject.position = Vec3(-9000, 0, 0);
+    dust.Reset();
+    const Vec3 d2 = Pos(dust.vertices[7]);
+    camera.UpdateWith(input, 1150);
+    EXPECT_EQ(Pos(dust.vertices[7]), d2);
+    camera = saved;
+    dust.Release();
+}

@@ -311,19 +311,7 @@ void RunIntroOperator(CUnit* op, float)
 }
 
 // ---- The desk operator of a docked station ----
-CUnit* ShownStation()
-{
-    const int saved = g_WorldIndex;
-    g_WorldIndex = 1;
-    CUnit* ship = CObjectList::FindDockedPlayerShip();
-    CUnit* station = nullptr;
-    for (uint32_t i = 0; ship && i < CObjectList::unitCount[1] && !station; ++i) {
-        CUnit* s = CObjectList::units[1][i];
-        if (g_World.IsDockedAt(ship, s)) station = s;
-    }
-    g_WorldIndex = saved;
-    return station;
-}
+CUnit* ShownStation() { return CObjectList::FindPlayerDockStation(); }
 
 bool CargoStationNear(CUnit* player)
 {

@@ -266,6 +266,8 @@ public:
     using CGameObject::IntersectRays;
     // segment: two points. Effects first, the unit's own meshes last.
     bool IntersectRays(const Vec3* segment, int mode, Vec3* outHit, float margin);
+    // How far from the position a hit of IntersectRays can lie (the unit's box and its parts').
+    float HitReach() const;
     void InitMercenary();
     void InitMultiplayerName();
     // Radio orders to a hired transport (k 1..5) or fighter (k 1..6) (flight_ui/radio_menu.cpp).

@@ -1,5 +1,6 @@
 // Small operations on a unit shared by the behaviour, the world and the interface:
 // effect lookups, drawing, sounds, weapons and cargo, rating, lead point, pilots.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "audio/sound.h"
 #include "locations/location_director.h"
 #include "render/camera.h"
+#include "render/mesh.h"
+#include "render/object_draw.h"
 #include "world/objects/attached_effect.h"
 #include "world/game_clock.h"
 #include "world/objects/item.h"
@@ -286,6 +289,27 @@ bool CUnit::IntersectRays(const Vec3* segment, int, Vec3* outHit, float)
     if (CAttachedEffect* e = FindGateBay())
         if (e->meshCount > 0 && e->IntersectRays(segment, 1, outHit)) return true;
     return meshCount > 0 && CGameObject::IntersectRays(segment, 1, outHit);
+}
+
+float CUnit::HitReach() const
+{
+    // The parts follow the unit's matrices: they reach from its origin as far as they do from theirs.
+    float reach = ObjectHitReach(*this);
+    static const int partKinds[] = {GEFFECT_GATEDOOR, GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART,
+                                    GTYPE_SP_ASTEROID, GEFFECT_GATEBAY};
+    for (int k : partKinds)
+        if (const CAttachedEffect* e = FindEffectOfKind(k)) reach = std::max(reach, ObjectHitReach(*e));
+    // A connector stands at each connector place: its mesh reaches that far beyond the place.
+    const CAttachedEffect* connector = FindGateConnect();
+    const CMesh* m = meshCount > 0 ? meshes[0] : nullptr;
+    if (connector && m && m->m_Points[MESH_POINTS_CONNECTOR]) {
+        const float part = ObjectHitReach(*connector);
+        for (int i = 0; i < m->m_PointCount[MESH_POINTS_CONNECTOR]; ++i) {
+            const Vec3& p = m->m_Points[MESH_POINTS_CONNECTOR][i];
+            reach = std::max(reach, Vec3Length(Vec3(p.x * scale.x, p.y * scale.y, p.z * scale.z)) + part);
+        }
+    }
+    return reach;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "world/objects/unit.h"
 #include "world/flight_test_util.h"
 #include "world/unit_test_util.h"
+#include "dataset_util.h"
 
 namespace {
 
@@ -511,3 +512,127 @@ TEST_F(CollisionTest, AvoidanceLeavesOutItsTargetButNotTheTargetsGuards)
     CObjectList::units[1][2] = nullptr;
     c.Release();
 }
+
+// The trade station of the data set as the first space intro places it, its gate towards -z,
+// and a ship of the data set flown at it, 16 ms a frame, the camera at the ship.
+namespace {
+class StationFlight : public testutil::DataSetTest {
+protected:
+    StationFlight() : DataSetTest("Data/Objects.hdr", true) {}
+    void TearDown() override
+    {
+        g_KeyW = g_KeyUp = g_KeyDown = g_KeyLeft = g_KeyRight = 0;
+        CObjectList::DestroyAll();
+        g_PlayerObject = nullptr;
+        g_WorldIndex = world_, g_LocationKind = kind_, g_PendingLocationKind = -1;
+        DataSetTest::TearDown();
+    }
+    const int world_ = g_WorldIndex, kind_ = g_LocationKind;
+    CUnit* station = nullptr;
+    CUnit* Start(const char* shipFile, const Vec3& at, bool player)
+    {
+        CObjectList::DestroyAll();
+        g_WorldIndex = g_LocationKind = 1;
+        g_GameClock.Reset();
+        g_GameClock.gameTime = 100000.0;
+        CUnit* units[3] = {new CUnit(), station = new CUnit(), new CUnit()};
+        units[0]->objectClass = GCLASS_SPACE_SKY;
+        EXPECT_EQ(station->Load("Data/Space/Station/Base 01/Main.obj", 50), 1);
+        EXPECT_EQ(units[2]->Load(shipFile, 20), 1);
+        units[2]->position = at;
+        units[2]->UpdateParts();
+        station->position = Vec3(0, 300, 3000);
+        station->UpdateParts();
+        station->worldMatrix = MatrixRotationY(3.14159265f) * MatrixTranslation(0, 300, 3000);
+        station->drawMatrix = station->worldMatrix;
+        station->pilot.side = 1;
+        for (CUnit* u : units) EXPECT_TRUE(CObjectList::Add(u));
+        g_PlayerObject = player ? units[2] : nullptr;
+        units[2]->manualControl = player;
+        g_MouseYawInput = g_MousePitchInput = 0.0f;
+        return units[2];
+    }
+    // True when this frame's move of the ship's centre crossed the station's hull.
+    bool Frame(CUnit* ship)
+    {
+        g_MouseX = 400.0f, g_MouseY = 300.0f;
+        g_GameClock.gameTime += 16.0;
+        g_World.cameras[1].eye = ship->position;  // other ships test only near the camera
+        Vec3 move[2] = {ship->position, Vec3()}, hit;
+        CObjectList::UpdateAll();
+        move[1] = ship->position;
+        return station->IntersectRays(move, 0, &hit, 0.0f);
+    }
+};
+
+// The player's ship on full throttle (the W key held) and a pirate attacking the station may
+// bounce off the hull and slide along it, never cross it, and what stops them is the hull as
+// drawn: the gate, the hub beside it, a module of the ring, the dish of a connector.
+TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
+{
+    const struct {
+        bool player;
+        float x, y;  // off the station's axis
+    } rows[] = {{true, 0, 0}, {true, 80, 20}, {true, -260, 0}, {true, -347, 0}, {false, 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "player " << r.player << " at " << r.x << " " << r.y);
+        CUnit* ship = Start(r.player ? "Data/Space/Ship/Pegas.M1/Main_H.obj" : "Data/Space/Ship/Eagle.M2/Main.obj",
+                            Vec3(r.x, 300 + r.y, 2400), r.player);
+        g_KeyW = r.player;
+        if (!r.player) ship->pilot.side = 2, ship->SetOrder(ACTION_ATTACK, station, nullptr, 0);
+        int crossed = -1, contact = -1;
+        bool hullAhead = false;
+        for (int f = 0; f < 2000 && (contact < 0 || f < contact + 200); ++f) {
+            if (Frame(ship) && crossed < 0) crossed = f;
+            if (contact >= 0 || Vec3LengthSq(ship->impulse) == 0.0f) continue;
+            contact = f;
+            const Vec3 ahead[2] = {ship->position, Vec3TransformCoord(Vec3(0, 0, 30), ship->worldMatrix)};
+            Vec3 at;
+            hullAhead = station->IntersectRay(0.0f, ahead, &at) != 0;
+        }
+        EXPECT_GE(contact, 0);
+        EXPECT_TRUE(hullAhead);
+        EXPECT_EQ(crossed, -1) << "through the hull at frame " << crossed;
+    }
+}
+
+// Landing granted where a player asks for it (three radii out on his way from the intro's
+// meeting point), the door opens and the bay lights show the way: a pilot who steers with
+// the arrow keys at the middle of the nearest ring of lights ahead is taken over by the bay
+// and docks, touching nothing.
+TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
+{
+    const Vec3 asked = Vec3(0, 300, 3000) + Vec3Normalize(Vec3(0, -300, -3000)) * 950.0f;
+    CUnit* ship = Start("Data/Space/Ship/Pegas.M1/Main_H.obj", asked, true);
+    ship->SetLookAt(asked, station->position, Vec3(0, 1, 0));
+    ship->UpdateTransform();
+    ASSERT_EQ(station->RequestDocking(ship, 0xFFFFFFFFu), 1);
+    const CMesh* mesh = station->meshes[0];
+    const int lights = mesh->m_PointCount[MESH_POINTS_LIGHT2];  // rings of eight
+    ASSERT_GE(lights, 16);
+    bool touched = false;
+    for (int f = 0; f < 4000 && ship->dockingStage == 100; ++f) {
+        Vec3 aim(0, 0, 1e30f);
+        for (int ring = 0; ring + 8 <= lights; ring += 8) {
+            Vec3 centre;
+            for (int i = ring; i < ring + 8; ++i)
+                centre += Vec3TransformCoord(mesh->m_Points[MESH_POINTS_LIGHT2][i], station->worldMatrix) * 0.125f;
+            const Vec3 l = ship->WorldToLocal(centre);
+            if (l.z > 0.0f && l.z < aim.z) aim = l;
+        }
+        ASSERT_LT(aim.z, 1e30f) << "no light ahead at frame " << f;
+        g_KeyRight = aim.x > aim.z * 0.01f, g_KeyLeft = aim.x < -aim.z * 0.01f;
+        g_KeyUp = aim.y > aim.z * 0.01f, g_KeyDown = aim.y < -aim.z * 0.01f;
+        g_KeyW = ship->speedPercent < 60.0f;
+        touched |= Frame(ship) || Vec3LengthSq(ship->impulse) > 0.0f;
+    }
+    EXPECT_FALSE(touched);
+    EXPECT_EQ(ship->dockingStage, 101);
+    g_KeyW = g_KeyUp = g_KeyDown = g_KeyLeft = g_KeyRight = 0;
+    for (int k = 0; k < 1000 && CObjectList::IndexOf(ship) >= 0; ++k) Frame(ship);
+    EXPECT_EQ(CObjectList::FindDockedPlayerShip(), ship);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loose, StationFlight, ::testing::Values(0));
+
+}  // namespace

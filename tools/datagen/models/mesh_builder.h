@@ -330,26 +330,69 @@ inline Model FighterModel(bool far)
 
 inline Model MakeFighter() { return FighterModel(false); }
 
-// Station: a hub with a ring of modules and a gate bay cut into its front (+z).
+// Station: a hub with a ring of modules open at the front (+z), where the gate bay stands.
 inline Model MakeStation()
 {
     Builder b;
     b.Ellipsoid({0, 0, 0}, {140, 110, 140}, 28, 18);
+    // The ring leaves the gate's side open: a module or spoke there would hide the gate and
+    // stand in the way in.
     for (int i = 0; i < 8; ++i) {
+        if (i == 2) continue;
         float a = 2.0f * float(M_PI) * float(i) / 8.0f;
         P3 c{std::cos(a) * 260.0f, 0, std::sin(a) * 260.0f};
         b.Box(c - P3{45, 25, 45}, c + P3{45, 25, 45});
     }
-    b.Box({-12, -12, -250}, {12, 12, 250});   // spokes
+    b.Box({-12, -12, -250}, {12, 12, 0});     // spokes
     b.Box({-250, -12, -12}, {250, 12, 12});
     b.Box({-60, -40, 120}, {60, 40, 190});    // gate bay housing
     Model m;
     m.SetGeometry(b);
+    // The hit box is the solid core, the gate housing run back through the hub, not the box
+    // round the ring: that one stood as a wall in open space before the gate, and a ship
+    // that slid along it to a corner got inside it.
+    m.SetBox({-60, -40, -120}, {60, 40, 196});
     // Latch points just off the hub, clear of the spokes and the gate: a parasite sitting
     // there can be shot from outside (one inside a spoke could not be reached).
     m.points[0] = {{0, 125, 0}, {0, -125, 0}, {-80, 90, -80}, {80, -90, -80}};
     m.points[5] = {{0, 120, 0}, {260, 30, 0}, {-260, 30, 0}};
-    m.points[8] = {{260, 0, 0}, {-260, 0, 0}, {0, 0, -260}};
+    // The bay lights, lit while the gate is open: round the gate, and two rings on the way in
+    // whose far one stands round the approach point, so that a pilot who flies through
+    // them comes in where the bay takes his ship over.
+    for (int i = 0; i < 8; ++i) {
+        const float a = 2.0f * float(M_PI) * float(i) / 8.0f;
+        const float c = std::cos(a), s = std::sin(a);
+        m.points[6].push_back({c * 58.0f, s * 40.0f, 198.0f});
+    }
+    for (float z : {300.0f, 400.0f})
+        for (int i = 0; i < 8; ++i) {
+            const float a = 2.0f * float(M_PI) * (float(i) + 0.5f) / 8.0f;
+            m.points[6].push_back({std::cos(a) * 24.0f, std::sin(a) * 24.0f, z});
+        }
+    // Connectors at the ends of the ring's modules, pointing out.
+    m.points[8] = {{305, 0, 0}, {-305, 0, 0}, {0, 0, -305}};
+    return m;
+}
+
+// A connector of the station's ring: a mast with a dish, along +z from its point.
+inline Model MakeStationConnector()
+{
+    Builder b;
+    b.CylinderZ({0, 0, 0}, 6.0f, 4.0f, 0.0f, 40.0f, 12);
+    b.CylinderZ({0, 0, 0}, 4.0f, 18.0f, 40.0f, 48.0f, 16);
+    b.Box({-20, -2, 20}, {20, 2, 26});
+    Model m;
+    m.SetGeometry(b);
+    return m;
+}
+
+// A bay light: a flat square facing +z, as the other light sprites.
+inline Model MakeBayLight()
+{
+    Builder b;
+    b.Box({-6, -6, -0.01f}, {6, 6, 0.01f});
+    Model m;
+    m.SetGeometry(b);
     return m;
 }
 

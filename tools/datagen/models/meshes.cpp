@@ -21,6 +21,8 @@ const ModelFile kModels[] = {
     {"Data/Space/Ship/Eagle.M1/Main.msh", meshgen::MakeFighter},
     {"Data/Space/Station/Base 01/Main.msh", meshgen::MakeStation},
     {"Data/Space/Station/Base 01/GateBay.msh", meshgen::MakeGateBay},
+    {"Data/Space/Station/Base 01/Connect.msh", meshgen::MakeStationConnector},
+    {"Data/Space/Station/Base 01/BayLight.msh", meshgen::MakeBayLight},
     {"Data/Space/Asteroid/Asteroid 01/Main.msh", Asteroid01},
     {"Data/Space/Asteroid/Asteroid 02/Main.msh", Asteroid02},
     {"Data/Space/Sky/Sky 01/Main.msh", meshgen::MakeSky},
