@@ -294,10 +294,11 @@ inline std::vector<uint8_t> Serialize(const Model& m)
 
 // ---- the game's models ----
 
+// Fine enough that a planet filling half the picture keeps a round rim.
 inline Model MakeUnitSphere()
 {
     Builder b;
-    b.Ellipsoid({0, 0, 0}, {1, 1, 1}, 24, 16);
+    b.Ellipsoid({0, 0, 0}, {1, 1, 1}, 48, 32);
     Model m;
     m.SetGeometry(b);
     return m;
