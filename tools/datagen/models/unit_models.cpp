@@ -144,6 +144,23 @@ Picture Clouds(uint32_t seed)
     return im;
 }
 
+// The glowing veins of an alien hull, added over it with a pulsing strength: black adds
+// nothing, so only the veins light up.
+Picture Veins(Rgb glow, uint32_t seed, int cells)
+{
+    Picture im(128, 128);
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x) {
+            const float u = (x + 0.5f) / float(im.w), v = (y + 0.5f) / float(im.h);
+            // Ridges where the noise crosses its middle: thin bright lines that branch.
+            const float n = SphereNoise(u, v * 2.0f, cells, seed, 3);
+            const float ridge = std::max(0.0f, 1.0f - std::fabs(n - 0.5f) * 18.0f);
+            const float k = ridge * ridge;
+            im.Set(x, y, {glow.r * k, glow.g * k, glow.b * k});
+        }
+    return im;
+}
+
 Picture Speckle(uint32_t seed)
 {
     Picture im(64, 64);
@@ -193,6 +210,9 @@ meshgen::Model LeafStation()
     meshgen::Model m = FromBuilder(b);
     m.points[0] = {{0, 90, 0}, {0, -90, 0}, {160, 0, 0}, {-160, 0, 0}, {0, 0, 160}, {0, 0, -160}};
     m.points[5] = {{0, 100, 0}};
+    // Gate lights: the corners of the bay's frame and two pairs along the way in.
+    m.points[6] = {{-60, 45, 197}, {60, 45, 197}, {-60, -45, 197}, {60, -45, 197},
+                   {0, 50, 270}, {0, -50, 270}, {0, 50, 340}, {0, -50, 340}};
     return m;
 }
 
@@ -275,9 +295,11 @@ DATAGEN_GENERATOR(unit_models)
         std::snprintf(folder, sizeof folder, "Data/Space/Ship/UFO-Leaf %02d/", n);
         AddModel(set, std::string(folder) + "Main.msh", LeafShip(n));
         ok &= AddTexture(set, std::string(folder) + "Main.bmp", Bands({0.2f, 0.5f, 0.2f}, {0.5f, 0.8f, 0.3f}, 50 + n, 6));
+        ok &= AddTexture(set, std::string(folder) + "Pulse.bmp", Veins({0.4f, 1.0f, 0.8f}, 70 + n, 4));
     }
     AddModel(set, "Data/Space/Station/Leaf 01/Main.msh", LeafStation());
     ok &= AddTexture(set, "Data/Space/Station/Leaf 01/Main.bmp", Bands({0.15f, 0.4f, 0.2f}, {0.45f, 0.7f, 0.25f}, 61, 9));
+    ok &= AddTexture(set, "Data/Space/Station/Leaf 01/Pulse.bmp", Veins({0.5f, 1.0f, 0.7f}, 81, 6));
     AddModel(set, "Data/Space/Station/Base 01/GateDoor.msh", GateDoor());
 
     AddModel(set, "Data/Space/Ship/Effects/Flame.msh", Flame());

@@ -31,6 +31,18 @@ std::string FourDigits(long v)
     return b;
 }
 
+const char kRotorBlock[] =
+    "//------------------------------------------------------------\n"
+    "Class                           GCLASS_EFFECT\n"
+    "Type                            GEFFECT_HAIRSPRING\n"
+    "Vertex type                     D3D_VERTEX\n"
+    "Meshes                          1\n"
+    "Mesh                            Data/Space/Ship/Effects/Rotor.msh\n"
+    "Textures                        1\n"
+    "Mip levels                      0\n"
+    "Texture                         Data/Space/Ship/Effects/Rotor.bmp\n"
+    "Sound                           \n";
+
 struct Builder {
     explicit Builder(DataSet& s) : set(s) {}
     DataSet& set;
@@ -167,6 +179,7 @@ struct Builder {
             Number(t, r, "rating", kFourDigits, &rating);
             std::string lines;
             int count = 0;
+            bool transport = false;
             for (const std::string& model : SplitList(v["items"])) {
                 auto it = itemPaths.find(model);
                 if (it == itemPaths.end()) {
@@ -174,6 +187,7 @@ struct Builder {
                     continue;
                 }
                 if (itemKinds[model] == "GTYPE_CARGOSYSTEM") {
+                    transport = true;
                     const std::string off = OffScale(kCargo, itemCapacity[model]);
                     if (!off.empty()) Error(t.Where(r) + ": item " + model + " " + off);
                 }
@@ -183,6 +197,9 @@ struct Builder {
             if (count > 10) Error(t.Where(r) + ": more than 10 items");
             v["items"] = lines;
             v["item_count"] = std::to_string(count);
+            // A ship with a cargo bay turns a rotor over its fin.
+            v["rotor"] = transport ? kRotorBlock : "";
+            v["effect_count"] = transport ? "4" : "3";
             v["type"] = "GTYPE_SP_NPCSHIP";
             const std::string dir = "Data/Space/Ship/" + v["folder"] + "/";
             Write(t, r, v["template"], v, dir + "Main.obj");
