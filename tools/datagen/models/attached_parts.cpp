@@ -262,11 +262,12 @@ meshgen::Model SidePanel(float side)
     return FromBuilder(b);
 }
 
-// Black with the shadow's strength in the vertex colours; drawn blended (not a .bmp name).
+// Black, drawn blended (not a .bmp name): the vertex colours carry the light's strength and
+// the texture's alpha keeps even the strongest shadow translucent, the ground showing through.
 std::vector<uint8_t> ShadowTexture()
 {
     std::vector<uint8_t> dds = datagen::DdsArgbHeader(8, 8);
-    for (int i = 0; i < 64; ++i) datagen::PutLe32(dds, 0xFF000000u);
+    for (int i = 0; i < 64; ++i) datagen::PutLe32(dds, 0x80000000u);
     return dds;
 }
 
