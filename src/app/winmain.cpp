@@ -31,6 +31,9 @@ int g_TextInputState = 0;
 char g_TextInputChar = 0;
 
 namespace {
+// The program's icon, a picture of the data set (Icons/101.bmp).
+constexpr int kProgramIcon = 101;
+
 const char* Title()
 {
     return g_WindowTitles[g_Settings.language == 1 ? 1 : 0];
@@ -48,7 +51,7 @@ bool StartUp(bool restart)
     if (!restart) {
         if (g_Settings.debugOut)
             DebugOut(nullptr);
-        RegisterClass(Title(), WndProc);
+        RegisterClass(Title(), WndProc, kProgramIcon);
     }
     CFileManager::FlushLog();
 
