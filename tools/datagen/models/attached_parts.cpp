@@ -232,12 +232,12 @@ Picture RotorBlade()
     return im;
 }
 
-// A lamp sprite for the gate lights: a square that faces the eye, about a gate frame's
-// thickness across.
+// A lamp sprite for the gate lights: a square that faces the eye, big enough to be seen
+// from where a ship asks to land.
 meshgen::Model GateLight()
 {
     meshgen::Builder b;
-    Quad(b, {0, 0, 0}, {6, 0, 0}, {0, 6, 0}, {0, 0, 1}, 0.0f, 1.0f);
+    Quad(b, {0, 0, 0}, {14, 0, 0}, {0, 14, 0}, {0, 0, 1}, 0.0f, 1.0f);
     return FromBuilder(b);
 }
 
@@ -247,7 +247,7 @@ Picture Glow(Rgb c)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             const float dx = (x + 0.5f) / 16.0f - 1.0f, dy = (y + 0.5f) / 16.0f - 1.0f;
-            const float t = std::pow(std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy)), 2.0f);
+            const float t = std::pow(std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy)), 1.3f);
             im.Set(x, y, {c.r * t, c.g * t, c.b * t});
         }
     return im;
