@@ -31,18 +31,6 @@ std::string FourDigits(long v)
     return b;
 }
 
-const char kRotorBlock[] =
-    "//------------------------------------------------------------\n"
-    "Class                           GCLASS_EFFECT\n"
-    "Type                            GEFFECT_HAIRSPRING\n"
-    "Vertex type                     D3D_VERTEX\n"
-    "Meshes                          1\n"
-    "Mesh                            Data/Space/Ship/Effects/Rotor.msh\n"
-    "Textures                        1\n"
-    "Mip levels                      0\n"
-    "Texture                         Data/Space/Ship/Effects/Rotor.bmp\n"
-    "Sound                           \n";
-
 struct Builder {
     explicit Builder(DataSet& s) : set(s) {}
     DataSet& set;
@@ -198,7 +186,9 @@ struct Builder {
             v["items"] = lines;
             v["item_count"] = std::to_string(count);
             // A ship with a cargo bay turns a rotor over its fin.
-            v["rotor"] = transport ? kRotorBlock : "";
+            const std::string rotor = "Tables/Templates/rotor.obj";
+            if (transport && !set.Has(rotor)) Error(t.Where(r) + ": no template " + rotor);
+            v["rotor"] = transport ? set.Text(rotor) : "";
             v["effect_count"] = transport ? "4" : "3";
             v["type"] = "GTYPE_SP_NPCSHIP";
             const std::string dir = "Data/Space/Ship/" + v["folder"] + "/";
