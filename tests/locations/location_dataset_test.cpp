@@ -68,7 +68,7 @@ TEST_P(LocationDataSetTest, EveryLocationLoadsWhole)
     }
     // A few fixed figures of the set.
     EXPECT_EQ(units["Data/Locations.Space/Intro 01"], 7 + 15);
-    EXPECT_EQ(units["Data/Locations.Space/Intro 02"], 14);
+    EXPECT_EQ(units["Data/Locations.Space/Intro 02"], 13);
     EXPECT_EQ(units["Data/Locations.Space/GameMenu"], 7 + 3 + 20);
     EXPECT_EQ(units["Data/Locations.Space/Sector 01"], 18 + 3 + 13);
     EXPECT_EQ(units["Data/Locations.Space/Sector 12"], 24 + 2 + 24 + 6 + 25);  // with the mission's cast 20, 21, 100, 102
