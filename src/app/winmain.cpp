@@ -43,6 +43,10 @@ struct TypedChars {
     char chars[64];
     int count;
 } s_Typed{};
+
+// The program's icon, a picture of the data set (Icons/101.bmp).
+constexpr int kProgramIcon = 101;
+
 const char* Title()
 {
     return g_WindowTitles[g_Settings.language == 1 ? 1 : 0];
@@ -145,7 +149,7 @@ bool StartUp(bool restart)
     if (!restart) {
         if (g_Settings.debugOut)
             DebugOut(nullptr);
-        RegisterClass(Title(), WndProc);
+        RegisterClass(Title(), WndProc, kProgramIcon);
     }
     CFileManager::FlushLog();
     ClearPlayerFileLeftovers();

@@ -157,6 +157,7 @@ CCamera::CCamera()
 {
     fov = lensFov = kPi / 4.0f;
     aspect = 4.0f / 3.0f;
+    screenAspect = 0.0f;
     farPlane = 1000.0f;
     nearPlane = 1.0f;
     eye = lookAt = Vec3();
@@ -212,6 +213,9 @@ void CCamera::Init(const Vec3& eyePoint, const Vec3& lookAtPoint, float aspectRa
     *this = CCamera();
     fov = lensFov = fieldOfView;
     aspect = aspectRatio;
+    // The world's aspect value is narrowed for its framing; the picture itself keeps square
+    // pixels, or every sphere would draw as an oval.
+    if (g_D3DRender.width > 0.0f && g_D3DRender.height > 0.0f) screenAspect = g_D3DRender.width / g_D3DRender.height;
     nearPlane = nearZ;
     farPlane = farZ;
     world = g_WorldIndex;
@@ -240,7 +244,7 @@ void CCamera::SetMatrices(const Vec3& eyePoint, const Vec3& lookAtPoint, const V
     Matrix p = Matrix();
     const float ys = 1.0f / std::tan(fov / 2.0f);
     const float depth = farPlane - nearPlane;
-    p.m[0][0] = ys / aspect;
+    p.m[0][0] = ys / (screenAspect > 0.0f ? screenAspect : aspect);
     p.m[1][1] = ys;
     p.m[2][2] = depth != 0.0f ? farPlane / depth : 1.0f;
     p.m[2][3] = 1.0f;

@@ -25,6 +25,9 @@ struct CameraInput {
 class CCamera {
 public:
     float fov, aspect, farPlane, nearPlane;
+    // The back buffer's width / height for a camera that draws the whole screen (set by
+    // Init); 0 for one that draws into a texture of its own shape, whose aspect gives the width.
+    float screenAspect;
     float lensFov;                 // the field of view Init found: a shot that narrows fov ends with it
     Vec3 eye, lookAt, up;
     Matrix view, projection;

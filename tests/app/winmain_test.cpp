@@ -105,6 +105,22 @@ TEST_F(WinMainTest, RestartMovesTheSameWindowAndKeepsTheLog)
     ShutDown();
 }
 
+TEST_F(WinMainTest, TheWindowShowsTheProgramsIconWhenTheDataSetHasIt)
+{
+    const fs::path icon = fs::path(KORVANE_GAME_DIR) / "Icons" / "101.bmp";
+    if (!fs::exists(icon)) GTEST_SKIP() << "the data set is not built in " << KORVANE_GAME_DIR;
+    // Without the picture the window opens all the same, with the system's icon.
+    ASSERT_TRUE(StartUp(false));
+    EXPECT_FALSE(WindowHasIcon(g_MainWindow));
+    ShutDown();
+    DestroyWindow(g_MainWindow);
+    fs::create_directory("Icons");
+    fs::copy_file(icon, "Icons/101.bmp");
+    g_MainWindow = CreateWindow(g_WindowTitles[g_Settings.language], "icon", 0, 0, 320, 200);
+    ASSERT_NE(g_MainWindow, nullptr);
+    EXPECT_TRUE(WindowHasIcon(g_MainWindow));
+}
+
 TEST_F(WinMainTest, WinMainRestartsOnceAndEndsWithTheWindowClosed)
 {
     // Set before the first run as the settings page would set it during one.

@@ -137,8 +137,8 @@ TEST(CockpitE2E, PointerNamesThePersonUnderIt)
     run.WriteGameIni("[Game]\nSpace=0\n[Video]\nWindowed=1\nVideo mode=100\n[Misc]\nStart logo=0\nDebug out=1\n"
                      "Use game menu=0\nCut scenes=0\n");
     // The guide stands left of the transport, seen from the loader's camera: at a share
-    // (0.284, 0.477) of the 1280 x 1024 picture.
-    const int mx = int(0.284 * 1280), my = int(0.477 * 1024);
+    // (0.305, 0.477) of the 1280 x 1024 picture.
+    const int mx = int(0.305 * 1280), my = int(0.477 * 1024);
     run.SetInput("50 mouse_move " + std::to_string(mx) + " " + std::to_string(my) + "\n");
     run.SetEnv("KORVANE_FRAMES", "120");
     run.SetEnv("KORVANE_FRAME_MS", "50");  // past the location's fade-in

@@ -138,10 +138,11 @@ GameRun::GameRun(const std::string& name)
     if (stat((game + "/Data").c_str(), &st) == 0)
         if (symlink((game + "/Data").c_str(), Path("Data").c_str()) != 0)
             std::perror("symlink Data");
-    // The start-logo picture lies beside Data/, as on a player's machine.
-    if (stat((game + "/logo").c_str(), &st) == 0)
-        if (symlink((game + "/logo").c_str(), Path("logo").c_str()) != 0)
-            std::perror("symlink logo");
+    // The start-logo picture and the program's icon lie beside Data/, as on a player's machine.
+    for (const char* beside : {"logo", "Icons"})
+        if (stat((game + "/" + beside).c_str(), &st) == 0)
+            if (symlink((game + "/" + beside).c_str(), Path(beside).c_str()) != 0)
+                std::perror(beside);
     if (stat((game + "/Save").c_str(), &st) == 0)
         CopyTree(game + "/Save", Path("Save"));
     mkdir(Path("runtime").c_str(), 0700);

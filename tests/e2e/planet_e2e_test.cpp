@@ -140,8 +140,9 @@ TEST(PlanetE2E, StationInteriorShowsTheRoomAndItsPeople)
     // The back wall across the top is darker than the floor.
     const Colour wall = MeanColour(shot, Region{0, 0, w, h / 20});
     EXPECT_LT(Brightness(wall), level * 0.85);
-    // The hero at the centre stands out from the floor beside him.
-    const Colour hero = MeanColour(shot, Region{w / 2 - w / 80, h / 2 - h / 14, w / 40, h / 16});
+    // The hero at the centre stands out from the floor beside him (he is a narrow figure
+    // in the square-pixel picture: the strip measured is about as wide as he is).
+    const Colour hero = MeanColour(shot, Region{w / 2 - w / 128, h / 2 - h / 14, w / 64, h / 16});
     const Colour beside = MeanColour(shot, Region{w / 2 + w / 10, h / 2 - h / 14, w / 40, h / 16});
     EXPECT_LT(Brightness(hero), Brightness(beside) * 0.85);
 }

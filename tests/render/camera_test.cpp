@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "audio/audio_manager.h"
 #include "capture_device.h"
 #include "../../tools/datagen/models/mesh_builder.h"
+#include "render/d3d_render.h"
 #include "render/mesh.h"
 #include "world/object_list.h"
 #include "world/objects/unit.h"
@@ -48,6 +50,18 @@ TEST(Camera, ProjectionIsLeftHandedPerspective)
     Matrix onDevice;
     s.device->GetTransform(D3DTS_PROJECTION, &onDevice);
     EXPECT_FLOAT_EQ(onDevice.m[1][1], cam.projection.m[1][1]);
+
+    // A world camera keeps its narrowed aspect value, but its picture has square pixels at
+    // every screen shape: a sphere is as wide as it is tall.
+    const float savedW = g_D3DRender.width, savedH = g_D3DRender.height;
+    for (const auto& [w, h, value] : {std::tuple{800.0f, 600.0f, 1.33333f}, {1280.0f, 800.0f, 1.6f}, {1920.0f, 1080.0f, 1.77778f}}) {
+        g_D3DRender.width = w, g_D3DRender.height = h;
+        CCamera world;
+        world.Init(Vec3(0, 0, 0), Vec3(0, 0, 10), value * 0.85f, 2.0f, 5000.0f);
+        EXPECT_FLOAT_EQ(world.aspect, value * 0.85f);
+        EXPECT_NEAR(world.projection.m[0][0] * w, world.projection.m[1][1] * h, 1e-3f) << w << " x " << h;
+    }
+    g_D3DRender.width = savedW, g_D3DRender.height = savedH;
 }
 
 TEST(Camera, ViewportFromVirtualRectangle)

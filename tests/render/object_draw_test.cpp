@@ -273,6 +273,36 @@ TEST_F(ObjectDrawTest, PlainDrawUsesTheFrameAndResetsTheWorld)
     delete mesh;
 }
 
+TEST_F(ObjectDrawTest, AlienCraftWithASecondTextureDrawTheirPulseLayer)
+{
+    // Kind, textures, whether the second texture is added on stage 1 with the pulse.
+    CMesh* mesh = MakeMesh(meshgen::MakeUnitSphere());
+    const std::string pulse = "SetTextureStageState 1 " + std::to_string(unsigned(D3DTSS_COLOROP)) + " " +
+                              std::to_string(unsigned(D3DTOP_MULTIPLYADD));
+    const std::string off = "SetTextureStageState 1 " + std::to_string(unsigned(D3DTSS_COLOROP)) + " " +
+                            std::to_string(unsigned(D3DTOP_DISABLE));
+    const struct {
+        int kind;
+        float textures;
+        bool pulses;
+    } rows[] = {{GTYPE_SP_LEAFSHIP, 2, true}, {GTYPE_SP_LEAFSTATION, 2, true}, {GTYPE_SP_LEAFSHIP, 1, false},
+                {GTYPE_SP_NPCSHIP, 2, false}};
+    for (const auto& r : rows) {
+        dev->ClearCalls();
+        Obj a(mesh);
+        a.o.objectClass = GCLASS_SPACE_SHIP;
+        a.o.kind = r.kind;
+        a.o.textureCount = r.textures;
+        a.o.DrawMesh(0);
+        EXPECT_EQ(Draws(), 1u) << r.kind;
+        EXPECT_EQ(dev->Count(pulse), r.pulses ? 1u : 0u) << r.kind << " with " << r.textures;
+        // The stage is off again for whatever draws next.
+        EXPECT_EQ(dev->State().tss[1][D3DTSS_COLOROP], unsigned(D3DTOP_DISABLE)) << r.kind;
+        EXPECT_EQ(dev->Count(off), r.pulses ? 1u : 0u) << r.kind;
+    }
+    delete mesh;
+}
+
 TEST_F(ObjectDrawTest, OnlyMeshesReachingIntoTheViewAreDrawn)
 {
     // The view volume of identity transforms is x, y in -1 ... 1, z in 0 ... 1. Drawn: inside, half

@@ -13,11 +13,16 @@
 struct PlatformWindow {
     SDL_Window* sdl = nullptr;
     WindowProc proc = nullptr;
+    bool hasIcon = false;
 };
 
 namespace {
+struct WindowClass {
+    WindowProc proc = nullptr;
+    int iconResource = 0;
+};
 std::deque<MSG> g_queue;
-std::map<std::string, WindowProc> g_classes;
+std::map<std::string, WindowClass> g_classes;
 WindowHandle g_main = nullptr;
 bool g_videoInit = false;
 bool g_cursorHidden = false;
@@ -227,11 +232,34 @@ SDL_Window* GetSdlWindow(WindowHandle window)
     return window ? window->sdl : nullptr;
 }
 
-bool RegisterClass(const char* className, WindowProc proc)
+bool RegisterClass(const char* className, WindowProc proc, int iconResource)
 {
     if (!className || !proc)
         return false;
-    return g_classes.emplace(className, proc).second;
+    return g_classes.emplace(className, WindowClass{proc, iconResource}).second;
+}
+
+namespace {
+// The class's icon on the window; a missing or unreadable picture leaves the system's.
+bool SetClassIcon(SDL_Window* sdl, int resource)
+{
+    if (resource <= 0)
+        return false;
+    const std::string path = "Icons/" + std::to_string(resource) + ".bmp";
+    SDL_Surface* icon = SDL_LoadBMP(path.c_str());
+    if (!icon) {
+        std::fprintf(stderr, "window icon %s: %s\n", path.c_str(), SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(sdl, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+} // namespace
+
+bool WindowHasIcon(WindowHandle window)
+{
+    return window && window->hasIcon;
 }
 
 WindowHandle CreateWindow(const char* className, const char* caption, int x, int y, int width, int height)
@@ -251,7 +279,8 @@ WindowHandle CreateWindow(const char* className, const char* caption, int x, int
     }
     WindowHandle w = new PlatformWindow;
     w->sdl = sdl;
-    w->proc = cls->second;
+    w->proc = cls->second.proc;
+    w->hasIcon = SetClassIcon(sdl, cls->second.iconResource);
     if (!g_main)
         g_main = w;
     for (MSG& m : g_queue)

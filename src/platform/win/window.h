@@ -79,8 +79,12 @@ inline int GET_X_LPARAM(LPARAM l) { return short(l & 0xFFFF); }
 inline int GET_Y_LPARAM(LPARAM l) { return short((l >> 16) & 0xFFFF); }
 inline int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return short((w >> 16) & 0xFFFF); }
 
-// The window class: a name and its window procedure. Returns false when the name is taken.
-bool RegisterClass(const char* className, WindowProc proc);
+// The window class: a name, its window procedure and the number of the program's icon
+// (0: none), a picture read from "Icons/<number>.bmp" beside the program when a window of
+// the class opens. Returns false when the name is taken.
+bool RegisterClass(const char* className, WindowProc proc, int iconResource = 0);
+// Whether the window shows its class's icon (false when there is none or it could not be read).
+bool WindowHasIcon(WindowHandle window);
 // A borderless popup window at (x, y) of the given size, shown; the caption is CP1251.
 // Null when the class is unknown or the display cannot be opened.
 WindowHandle CreateWindow(const char* className, const char* caption, int x, int y, int width, int height);

@@ -481,9 +481,12 @@ void DrawCockpit(CAttachedEffect& e)
 
     // A short view of its own over a cleared depth buffer: the world never hides the cockpit.
     CCamera& camera = g_World.Camera();
-    const float farPlane = camera.farPlane, nearPlane = camera.nearPlane;
+    // The shell is shaped for the world camera's narrowed aspect value, drawn over the
+    // whole picture as it is.
+    const float farPlane = camera.farPlane, nearPlane = camera.nearPlane, screenAspect = camera.screenAspect;
     camera.farPlane = 50.0f;
     camera.nearPlane = 1.0f;
+    camera.screenAspect = 0.0f;
     camera.Apply();
     if (dev) dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 
@@ -521,6 +524,7 @@ void DrawCockpit(CAttachedEffect& e)
     DrawCockpitPanels(*model, m);
     camera.farPlane = farPlane;
     camera.nearPlane = nearPlane;
+    camera.screenAspect = screenAspect;
     camera.Apply();
 }
 

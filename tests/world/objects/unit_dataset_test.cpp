@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -127,6 +130,102 @@ TEST_P(UnitDataSetTest, WeaponsDealDamageAndTheCockpitHasItsPanels)
     for (const std::string& m : missing) ADD_FAILURE() << "missing " << m;
     cockpit->Release();
     delete cockpit;
+}
+
+// Which attached parts each class of object carries, so that every kind the world draws
+// reaches a player: a class is the descriptions a path test picks; each must carry every
+// kind of its row (and never the kinds it must not).
+TEST_P(UnitDataSetTest, EachClassOfObjectCarriesItsParts)
+{
+    auto hasCargo = [](const CUnit& u) {
+        for (int i = 0; i < u.itemCount; ++i)
+            if (u.items[i] && u.items[i]->kind == GTYPE_CARGOSYSTEM) return true;
+        return false;
+    };
+    auto under = [](const char* folder) { return [folder](const std::string& p, const CUnit&) { return p.rfind(folder, 0) == 0; }; };
+    const struct Row {
+        const char* name;
+        int world;
+        std::function<bool(const std::string&, const CUnit&)> member;
+        std::vector<int> carries, never;
+    } rows[] = {
+        {"trade stations", 1, [](const std::string& p, const CUnit& u) { return p.find("/Station/Base") != std::string::npos && u.kind == GTYPE_SP_STATION; },
+         {GEFFECT_GATEBAY, GEFFECT_GATEDOOR, GEFFECT_OBJECTLIGHT1, GEFFECT_LIGHTSOURCE, GEFFECT_SELFILLUM_FLAT,
+          GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART, GEFFECT_SIGNBOARD, GEFFECT_OBJECTLIGHT3}, {}},
+        {"the ore mine", 1, under("Data/Space/Ship/Mine"), {GEFFECT_GATEBAY, GTYPE_SP_ASTEROID}, {}},
+        {"the alien station", 1, under("Data/Space/Station/Leaf"), {GEFFECT_GATEBAY, GEFFECT_OBJECTLIGHT2}, {}},
+        {"transports", 1, [&](const std::string& p, const CUnit& u) { return p.find("/Ship/") != std::string::npos && u.kind != GTYPE_SP_STATION && hasCargo(u); },
+         {GEFFECT_ENGINEFLAME, GEFFECT_ENGINEGALO, GEFFECT_ENGINETRAIL, GEFFECT_HAIRSPRING}, {}},
+        {"fighters", 1, [&](const std::string& p, const CUnit& u) { return p.find("/Ship/") != std::string::npos && IsShipKindValue(u.kind) && !hasCargo(u) && u.kind != GTYPE_SP_LEAFSHIP; },
+         {GEFFECT_ENGINEFLAME, GEFFECT_ENGINEGALO, GEFFECT_ENGINETRAIL}, {GEFFECT_HAIRSPRING}},
+        {"the cockpit", 1, under("Data/Space/Ship/Cockpit/"),
+         {GEFFECT_COCKPIT, GEFFECT_COCKPIT_RADAR, GEFFECT_COCKPIT_PANEL1, GEFFECT_COCKPIT_PANEL2, GEFFECT_COCKPIT_PANEL3,
+          GEFFECT_COCKPIT_SCREEN1, GEFFECT_COCKPIT_SCREEN2, GEFFECT_COCKPIT_SCREEN3}, {}},
+        {"people", 0, [](const std::string&, const CUnit& u) { return u.objectClass == GCLASS_CHARACTER_HERO || u.objectClass == GCLASS_CHARACTER_NPC; },
+         {GEFFECT_OBJECTSHADOW}, {}},
+        {"shuttles", 0, under("Data/Planet/Vehicles/"), {GEFFECT_OBJECTSHADOW}, {}},
+    };
+    std::vector<std::string> space = UnitPaths(), planet;
+    space.push_back("Data/Space/Ship/Cockpit/01/Cockpit.obj");
+    if (GetParam()) {
+        for (uint32_t i = 0; g_ArchiveEntries[0] && i < g_ArchiveEntryCounts[0]; ++i) {
+            const std::string n = g_ArchiveEntries[0][i].name;
+            if (n.rfind("Data/Planet/", 0) == 0 && n.size() > 4 && n.compare(n.size() - 4, 4, ".obj") == 0) planet.push_back(n);
+        }
+    } else {
+        for (const auto& e : std::filesystem::recursive_directory_iterator("Data/Planet"))
+            if (e.is_regular_file() && e.path().extension() == ".obj") planet.push_back(e.path().generic_string());
+    }
+    std::map<const Row*, int> members;
+    std::set<int> carried;
+    for (int world : {1, 0}) {
+        g_WorldIndex = world;
+        for (const std::string& p : world ? space : planet) {
+            CUnit* u = new CUnit();
+            ASSERT_EQ(u->Load(p.c_str(), -1), 1) << p;
+            for (int i = 0; i < u->effectCount; ++i) carried.insert(u->effects[i]->kind);
+            for (const Row& r : rows) {
+                if (r.world != world || !r.member(p, *u)) continue;
+                ++members[&r];
+                for (int k : r.carries) EXPECT_NE(u->FindEffectOfKind(k), nullptr) << r.name << ": " << p << " lacks " << k;
+                for (int k : r.never) EXPECT_EQ(u->FindEffectOfKind(k), nullptr) << r.name << ": " << p << " has " << k;
+            }
+            // What each part needs of its parent's model to be seen at all.
+            const CMesh* model = u->meshCount > 0 ? u->meshes[0] : nullptr;
+            for (int i = 0; i < u->effectCount; ++i) {
+                const CAttachedEffect& e = *u->effects[i];
+                const CMesh* own = e.meshCount > 0 ? e.meshes[0] : nullptr;
+                if (e.kind == GEFFECT_OBJECTSHADOW) {
+                    // The parent's own model, lit-vertex so that the shadow's strength reaches it.
+                    ASSERT_TRUE(own && model) << p;
+                    EXPECT_STREQ(own->m_Name, model->m_Name) << p;
+                    EXPECT_EQ(own->m_VertexType, D3D_LVERTEX) << p;
+                }
+                if (e.kind == GEFFECT_HAIRSPRING) {
+                    EXPECT_GE(model->m_PointCount[MESH_POINTS_SECOND], 1) << p;
+                    EXPECT_GT(own->m_SubMeshCount, 1) << p << ": the rotor turns frame by frame";
+                }
+                if (e.kind == GEFFECT_OBJECTLIGHT2) {
+                    EXPECT_GE(model->m_PointCount[MESH_POINTS_LIGHT2], 1) << p;
+                }
+                if (e.kind == GEFFECT_SELFILLUM_PART && IsStationKindValue(u->kind)) {
+                    EXPECT_GE(e.textureCount, 2.0f) << p << ": the lights run";
+                }
+            }
+            // The alien craft pulse: a second texture over the first.
+            if (u->kind == GTYPE_SP_LEAFSHIP || u->kind == GTYPE_SP_LEAFSTATION) {
+                EXPECT_GE(u->textureCount, 2.0f) << p;
+            }
+            u->Release();
+            delete u;
+        }
+    }
+    g_WorldIndex = 1;
+    for (const Row& r : rows) EXPECT_GT(members[&r], 0) << r.name << ": none in the data set";
+    for (int k : {GEFFECT_OBJECTSHADOW, GEFFECT_OBJECTLIGHT1, GEFFECT_OBJECTLIGHT2, GEFFECT_OBJECTLIGHT3, GEFFECT_SELFILLUM_FLAT,
+                  GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART, GEFFECT_SIGNBOARD, GEFFECT_HAIRSPRING, GEFFECT_COCKPIT_PANEL1,
+                  GEFFECT_COCKPIT_PANEL2, GTYPE_SP_ASTEROID})
+        EXPECT_TRUE(carried.count(k)) << "no object carries kind " << k;
 }
 
 TEST_P(UnitDataSetTest, PilotFoldersInBothLanguages)

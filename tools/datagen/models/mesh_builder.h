@@ -294,18 +294,19 @@ inline std::vector<uint8_t> Serialize(const Model& m)
 
 // ---- the game's models ----
 
+// Fine enough that a planet filling half the picture keeps a round rim.
 inline Model MakeUnitSphere()
 {
     Builder b;
-    b.Ellipsoid({0, 0, 0}, {1, 1, 1}, 24, 16);
+    b.Ellipsoid({0, 0, 0}, {1, 1, 1}, 48, 32);
     Model m;
     m.SetGeometry(b);
     return m;
 }
 
-// Light fighter, nose along +z, about 16 long. Points: eye, two lasers, two rocket rails,
-// two engines, wing-tip lights. Its far detail level is the same shape in about a quarter of
-// the triangles, for ships a few pixels across.
+// Light fighter, nose along +z, about 16 long. Points: eye, the rotor over the fin, two
+// lasers, two rocket rails, two engines, wing-tip lights. Its far detail level is the same
+// shape in about a quarter of the triangles, for ships a few pixels across.
 inline Model FighterModel(bool far)
 {
     const int d = far ? 2 : 1;
@@ -321,6 +322,7 @@ inline Model FighterModel(bool far)
     Model m;
     m.SetGeometry(b);
     m.points[0] = {{0, 1.05f, 3.2f}};
+    m.points[1] = {{0, 2.75f, -4.8f}};  // over the fin: a transport's rotor
     m.points[2] = {{-5.2f, 0, 2.9f}, {5.2f, 0, 2.9f}};
     m.points[3] = {{-2.4f, -0.4f, 1.0f}, {2.4f, -0.4f, 1.0f}};
     m.points[4] = {{-1.3f, -0.2f, -7.7f}, {1.3f, -0.2f, -7.7f}};

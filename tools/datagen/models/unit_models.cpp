@@ -2,6 +2,7 @@
 // set: the twenty ship models, alien ships and station, gate doors, engine effects,
 // suns, planets and the far asteroid field. A file already made by another generator
 // is left as it is.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,14 +86,77 @@ Picture Bands(Rgb a, Rgb b, uint32_t seed, int bands)
     return im;
 }
 
-Picture Clouds(uint32_t seed)
+// Smooth noise of a few octaves over a picture wrapped round a sphere: u across (wraps),
+// v down; `cells` cells round the equator at the coarsest octave.
+float SphereNoise(float u, float v, int cells, uint32_t seed, int octaves)
 {
-    Picture im(128, 64);
+    float sum = 0.0f, amp = 0.5f, total = 0.0f;
+    for (int o = 0; o < octaves; ++o) {
+        const int c = cells << o;
+        sum += amp * datagen::WrappedValueNoise(u * float(c), v * float(c) * 0.5f, c, seed + uint32_t(o) * 977u);
+        total += amp;
+        amp *= 0.5f;
+    }
+    return sum / total;
+}
+
+// How much of a row is the pole's own colour: every row meets in one point there, so the
+// picture turns uniform before it gets there.
+float PoleShare(float v, float from)
+{
+    const float d = std::min(v, 1.0f - v);
+    if (d >= from) return 0.0f;
+    const float t = 1.0f - d / from;
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// A planet's surface: seas of colour a, land of colour b shaded by height, a band of
+// latitude haze and caps at the poles.
+Picture PlanetSurface(Rgb a, Rgb b, Rgb pole, uint32_t seed)
+{
+    Picture im(512, 256);
     for (int y = 0; y < im.h; ++y)
         for (int x = 0; x < im.w; ++x) {
-            float v = LatticeNoise(x / 8, y / 4, seed) * 0.6f + LatticeNoise(x / 3, y / 2, seed + 7) * 0.4f;
-            v = v > 0.55f ? (v - 0.55f) * 2.2f : 0.0f;
-            im.Set(x, y, {v, v, v});
+            const float u = (x + 0.5f) / float(im.w), v = (y + 0.5f) / float(im.h);
+            const float h = SphereNoise(u, v, 6, seed, 5);
+            const float land = std::clamp((h - 0.53f) * 12.0f, 0.0f, 1.0f);
+            const float shade = 0.8f + 0.4f * SphereNoise(u, v, 24, seed + 11, 3);
+            Rgb c{(a.r + (b.r - a.r) * land) * shade, (a.g + (b.g - a.g) * land) * shade,
+                  (a.b + (b.b - a.b) * land) * shade};
+            const float p = PoleShare(v, 0.16f);
+            im.Set(x, y, {c.r + (pole.r - c.r) * p, c.g + (pole.g - c.g) * p, c.b + (pole.b - c.b) * p});
+        }
+    return im;
+}
+
+// The cloud layer over a planet, drawn additively: black is clear sky.
+Picture Clouds(uint32_t seed)
+{
+    Picture im(256, 128);
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x) {
+            const float u = (x + 0.5f) / float(im.w), v = (y + 0.5f) / float(im.h);
+            float c = SphereNoise(u, v, 8, seed, 4);
+            c = c > 0.52f ? std::min(1.0f, (c - 0.52f) * 3.0f) : 0.0f;
+            c *= 1.0f - PoleShare(v, 0.2f);
+            im.Set(x, y, {c, c, c});
+        }
+    return im;
+}
+
+// The glowing veins of an alien hull, added over it with a pulsing strength: black adds
+// nothing, so only the veins light up.
+Picture Veins(Rgb glow, uint32_t seed, int cells)
+{
+    Picture im(128, 128);
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x) {
+            const float u = (x + 0.5f) / float(im.w), v = (y + 0.5f) / float(im.h);
+            // Ridges where the noise crosses its middle: thin bright lines that branch.
+            const float n = SphereNoise(u, v * 2.0f, cells, seed, 3);
+            const float ridge = std::max(0.0f, 1.0f - std::fabs(n - 0.5f) * 18.0f);
+            const float k = ridge * ridge;
+            im.Set(x, y, {glow.r * k, glow.g * k, glow.b * k});
         }
     return im;
 }
@@ -146,6 +210,9 @@ meshgen::Model LeafStation()
     meshgen::Model m = FromBuilder(b);
     m.points[0] = {{0, 90, 0}, {0, -90, 0}, {160, 0, 0}, {-160, 0, 0}, {0, 0, 160}, {0, 0, -160}};
     m.points[5] = {{0, 100, 0}};
+    // Gate lights: the corners of the bay's frame and two pairs along the way in.
+    m.points[6] = {{-60, 45, 197}, {60, 45, 197}, {-60, -45, 197}, {60, -45, 197},
+                   {0, 50, 270}, {0, -50, 270}, {0, 50, 340}, {0, -50, 340}};
     return m;
 }
 
@@ -228,9 +295,11 @@ DATAGEN_GENERATOR(unit_models)
         std::snprintf(folder, sizeof folder, "Data/Space/Ship/UFO-Leaf %02d/", n);
         AddModel(set, std::string(folder) + "Main.msh", LeafShip(n));
         ok &= AddTexture(set, std::string(folder) + "Main.bmp", Bands({0.2f, 0.5f, 0.2f}, {0.5f, 0.8f, 0.3f}, 50 + n, 6));
+        ok &= AddTexture(set, std::string(folder) + "Pulse.bmp", Veins({0.4f, 1.0f, 0.8f}, 70 + n, 4));
     }
     AddModel(set, "Data/Space/Station/Leaf 01/Main.msh", LeafStation());
     ok &= AddTexture(set, "Data/Space/Station/Leaf 01/Main.bmp", Bands({0.15f, 0.4f, 0.2f}, {0.45f, 0.7f, 0.25f}, 61, 9));
+    ok &= AddTexture(set, "Data/Space/Station/Leaf 01/Pulse.bmp", Veins({0.5f, 1.0f, 0.7f}, 81, 6));
     AddModel(set, "Data/Space/Station/Base 01/GateDoor.msh", GateDoor());
     // The bay lights: warm, as the gate's colour, and bright enough to read from afar.
     ok &= AddTexture(set, "Data/Space/Station/Base 01/BayLight.bmp", Radial({1.0f, 0.85f, 0.45f}, {0, 0, 0}, 1.6f));
@@ -251,13 +320,15 @@ DATAGEN_GENERATOR(unit_models)
         ok &= AddTexture(set, std::string(folder) + "Galo.bmp", Radial(c, {0, 0, 0}, 3.0f));
         ok &= AddTexture(set, std::string(folder) + "Flare.bmp", Radial({c.r * 0.6f, c.g * 0.6f, c.b * 0.6f}, {0, 0, 0}, 1.2f));
     }
-    const Rgb planets[3][2] = {{{0.2f, 0.35f, 0.6f}, {0.35f, 0.55f, 0.3f}},
-                               {{0.55f, 0.35f, 0.2f}, {0.8f, 0.6f, 0.4f}},
-                               {{0.75f, 0.85f, 0.95f}, {0.5f, 0.6f, 0.75f}}};
+    // Sea, land and pole of each planet.
+    const Rgb planets[3][3] = {{{0.12f, 0.25f, 0.55f}, {0.35f, 0.55f, 0.3f}, {0.85f, 0.9f, 0.95f}},
+                               {{0.55f, 0.35f, 0.2f}, {0.8f, 0.6f, 0.4f}, {0.7f, 0.55f, 0.45f}},
+                               {{0.5f, 0.6f, 0.75f}, {0.75f, 0.85f, 0.95f}, {0.9f, 0.95f, 1.0f}}};
     for (int n = 1; n <= 3; ++n) {
         char folder[64];
         std::snprintf(folder, sizeof folder, "Data/Space/Static/Planet %02d/", n);
-        ok &= AddTexture(set, std::string(folder) + "Main.bmp", Bands(planets[n - 1][0], planets[n - 1][1], 300 + n, 5 + n));
+        const Rgb* p = planets[n - 1];
+        ok &= AddTexture(set, std::string(folder) + "Main.bmp", PlanetSurface(p[0], p[1], p[2], 300 + n));
         ok &= AddTexture(set, std::string(folder) + "Sky.bmp", Clouds(400 + n));
         ok &= AddTexture(set, std::string(folder) + "Galo.bmp", Radial(planets[n - 1][0], {0, 0, 0}, 1.5f));
     }

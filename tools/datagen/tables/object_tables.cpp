@@ -167,6 +167,7 @@ struct Builder {
             Number(t, r, "rating", kFourDigits, &rating);
             std::string lines;
             int count = 0;
+            bool transport = false;
             for (const std::string& model : SplitList(v["items"])) {
                 auto it = itemPaths.find(model);
                 if (it == itemPaths.end()) {
@@ -174,6 +175,7 @@ struct Builder {
                     continue;
                 }
                 if (itemKinds[model] == "GTYPE_CARGOSYSTEM") {
+                    transport = true;
                     const std::string off = OffScale(kCargo, itemCapacity[model]);
                     if (!off.empty()) Error(t.Where(r) + ": item " + model + " " + off);
                 }
@@ -183,6 +185,11 @@ struct Builder {
             if (count > 10) Error(t.Where(r) + ": more than 10 items");
             v["items"] = lines;
             v["item_count"] = std::to_string(count);
+            // A ship with a cargo bay turns a rotor over its fin.
+            const std::string rotor = "Tables/Templates/rotor.obj";
+            if (transport && !set.Has(rotor)) Error(t.Where(r) + ": no template " + rotor);
+            v["rotor"] = transport ? set.Text(rotor) : "";
+            v["effect_count"] = transport ? "4" : "3";
             v["type"] = "GTYPE_SP_NPCSHIP";
             const std::string dir = "Data/Space/Ship/" + v["folder"] + "/";
             Write(t, r, v["template"], v, dir + "Main.obj");
