@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/log_rate.h"
 #include "app/settings.h"
 #include "audio/audio_manager.h"
 #include "flight_ui/comm_window.h"
@@ -87,7 +88,7 @@ void CUnit::TakeHit(float damage, CUnit* attacker, const Vec3& hitPoint, const V
 
         // The first hit of each new attacker on the player goes into the log.
         // (Another player may take turns with many units: a line a second at most then.)
-        static NetLogRate s_RemoteAttackers;
+        static LogRate s_RemoteAttackers;
         if (this == player && attacker && attacker != s_LastPlayerAttacker) {
             s_LastPlayerAttacker = attacker;
             if (const int k = IsNetworkGame() ? s_RemoteAttackers.Note(timeGetTime()) : 1)
