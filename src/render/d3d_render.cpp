@@ -251,6 +251,9 @@ int CD3DRender::CreateDevice(WindowHandle wnd, int windowed)
 void CD3DRender::FreeD3DRender()
 {
     DebugOut("CD3DRender::FreeD3DRender() start...");
+    // The panels' render targets and depth surfaces are the device's: they go with it, or a
+    // restart's new device would find the old ones to release.
+    ReleaseCockpitPanels();
     ReleaseEffect();
     textureManager.ReleaseAllTextures();
     boundTexture = -1;
