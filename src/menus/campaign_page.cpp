@@ -149,8 +149,9 @@ void DrawListPage(int page)
     for (unsigned i = 0; i < g_ListEntryCount; ++i)
         g_ListEntryButtons[i].Draw(1.0f);
     const uint32_t bar = Argb(255, 100, 100, 150), none = Argb(0, 100, 100, 150);
-    Strip(none, bar, 530.0f, 478.0f, 700.0f, 482.0f, true);
-    Strip(bar, none, 530.0f, 498.0f, 700.0f, 502.0f, true);
+    // Just above and below the load button's letters, clear of "Назад" under them.
+    Strip(none, bar, 530.0f, 468.0f, 700.0f, 472.0f, true);
+    Strip(bar, none, 530.0f, 488.0f, 700.0f, 492.0f, true);
     g_MenuLoadButton.Draw(1.0f);
     g_MenuBackButton.Draw(1.0f);
 

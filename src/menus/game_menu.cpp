@@ -628,7 +628,9 @@ void CGameMenu::DrawPanel(float x, float y, float halfWidth, float height, float
     DrawVertices(D3DPT_TRIANGLESTRIP, 8, v, -1, true);
     DrawScreenQuadColour(MenuColour(150, kPanelFill), x1 + 5, y1 + 5, x2 - 5, y2 - 5, nullptr);
     if (percent > 20.0f) {
-        const float sy1 = y + FontHeight(), sy2 = sy1 + 4.0f;
+        // Between the title, written at the top + 10, and a page's heading at the top + 30:
+        // the menu font's letters end at nine tenths of its height.
+        const float sy1 = y + 10.0f + 0.9f * FontHeight(), sy2 = sy1 + 4.0f;
         DrawScreenQuadGradient(MenuColour(0, lineColour), MenuColour(150, lineColour), x1 + 5, sy1, x, sy2);
         DrawScreenQuadGradient(MenuColour(150, lineColour), MenuColour(0, lineColour), x, sy1, x2 - 5, sy2);
     }
@@ -697,8 +699,9 @@ void CGameMenu::DrawDialog()
         g_MenuFont.DrawText(x - g_MenuFont.GetTextWidth(1.0f, t.second) * 0.5f, m - 10.0f - fh, t.second, lineColour,
                             lineColour, 1.0f);
     const unsigned bar = MenuColour(150, 0x9696FA), clear = MenuColour(0, 0x9696FA);
-    DrawScreenQuadGradient(clear, bar, x - hw / 2.0f, m + 17.0f, x - 20.0f, m + 21.0f);
-    DrawScreenQuadGradient(bar, clear, x + 20.0f, m + 17.0f, x + hw / 2.0f, m + 21.0f);
+    // The bars lead up to the answers, they do not run through them.
+    DrawScreenQuadGradient(clear, bar, x - hw / 2.0f, m + 17.0f, g_MenuYesButton.left - 4.0f, m + 21.0f);
+    DrawScreenQuadGradient(bar, clear, g_MenuNoButton.right + 4.0f, m + 17.0f, x + hw / 2.0f, m + 21.0f);
     DrawMenuTextCentred(&g_MenuFont, x, m + 10.0f, "/", MenuColour(255, 0x9696FA), 0x9696FA, 1.0f);
     g_MenuYesButton.Draw(1.0f);
     g_MenuNoButton.Draw(1.0f);

@@ -62,6 +62,7 @@ struct Box {
     float x0, y0, x1, y1;
     int glyphs = 0;    // texts only
     float capital = 0.0f;  // texts only: inked rows of the tallest letter on the baseline
+    float inkY0 = 0.0f, inkY1 = 0.0f;  // texts only: the rows any of its letters ink
     unsigned alpha = 255;
     const void* frame = nullptr;  // the render target it was drawn into, null for the screen
     float frameWidth = 0.0f, frameHeight = 0.0f;  // that target's size
@@ -126,7 +127,7 @@ public:
         if (screen_ && textured_ && numVertices >= 4) {
             Box b = Bounds(static_cast<const ScreenVertex*>(v), numVertices);
             b.glyphs = int(numVertices / 4);
-            b.capital = Capital(static_cast<const ScreenVertex*>(v), numVertices);
+            b.capital = Capital(static_cast<const ScreenVertex*>(v), numVertices, &b);
             texts.push_back(b);
         }
         return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
@@ -148,8 +149,9 @@ private:
     }
     // The height of the tallest letter standing on the text's baseline (where most of its
     // glyphs' ink ends), from the font texture's rows that its glyph quads cover.
-    float Capital(const ScreenVertex* v, unsigned n) const
+    float Capital(const ScreenVertex* v, unsigned n, Box* ink) const
     {
+        ink->inkY0 = ink->y1, ink->inkY1 = ink->y0;
         D3DSURFACE_DESC desc{};
         D3DLOCKED_RECT lr;
         if (!texture_ || texture_->GetLevelDesc(0, &desc) != D3D_OK || texture_->LockRect(0, &lr, nullptr, 0) != D3D_OK) return 0.0f;
@@ -163,6 +165,10 @@ private:
                     if ((static_cast<const uint32_t*>(lr.pBits)[size_t(y) * size_t(lr.Pitch / 4) + size_t(x)] >> 24) > 96)
                         top = std::min(top, y), bottom = std::max(bottom, y);
             auto& [glyphs, tallest] = onBottom[bottom - y0];
+            const float rowHeight = (v[q + 3].y - v[q].y) / float(y1 - y0);
+            if (bottom >= top)
+                ink->inkY0 = std::min(ink->inkY0, v[q].y + float(top - y0) * rowHeight),
+                ink->inkY1 = std::max(ink->inkY1, v[q].y + float(bottom + 1 - y0) * rowHeight);
             if (bottom >= top) ++glyphs, tallest = std::max(tallest, float(bottom + 1 - top) * (v[q + 3].y - v[q].y) / float(y1 - y0));
         }
         texture_->UnlockRect(0);
@@ -218,8 +224,15 @@ std::vector<std::string> Faults(const LayoutDevice& d)
         auto against = [&](const std::vector<Box>& elements, const char* what) {
             for (const Box& e : elements) {
                 if (e.frame != t.frame) continue;
-                // Thin strokes (rules, gradient lines under a caption) are decoration.
-                if (e.y1 - e.y0 < 8.0f || RowsShared(t, e) <= kRows) continue;
+                // Thin strokes (rules, gradient lines under a caption) are decoration, as
+                // long as they pass beside the letters and not through them.
+                if (e.y1 - e.y0 < 8.0f) {
+                    const float through = std::min(t.inkY1, e.y1) - std::max(t.inkY0, e.y0);
+                    if (e.alpha >= 100 && through > 1.0f && Overlap(t, e) > 2.0f)
+                        out.push_back("a line " + Str(e) + " runs through the letters of text " + Str(t));
+                    continue;
+                }
+                if (RowsShared(t, e) <= kRows) continue;
                 // A text that starts in a box ends in it; a bar or a view it meets it must
                 // not cross. A background it starts beside may carry it over its edge.
                 const bool startsIn = t.x0 >= e.x0 - kTol && t.x0 < e.x1 - kTol;
@@ -571,6 +584,7 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
         {"exit question", 800, 600, dialog(MENU_DIALOG_EXIT_GAME)},
         {"leave question", 800, 600, dialog(MENU_DIALOG_LEAVE_MISSION)},
         {"destroyed question", 800, 600, dialog(MENU_DIALOG_DESTROYED)},
+        {"pause banner", 800, 600, [] { g_GameMenuActive = 0, g_AppActive = 0, CGameMenu::Draw(), g_AppActive = 1; }},
         {"station tabs", 800, 600, station_(STATION_PAGE_TABS)},
         {"station dock", 800, 600, station_(STATION_PAGE_DOCK)},
         {"station map, the home station its target", 800, 600, station_(STATION_PAGE_MAP)},
