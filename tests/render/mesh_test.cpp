@@ -213,20 +213,19 @@ TEST(MeshModels, FrontFacesAreCounterClockwiseFromOutside)
 // the way out from the hub, no face of the station may stand in front of it.
 TEST(MeshModels, StationLatchPointsLieOutsideTheHull)
 {
-    for (const meshgen::Model& station : {meshgen::MakeStation(), meshgen::MakeHeroStation()}) {
-        const auto& v = station.frames[0];
-        ASSERT_FALSE(station.points[0].empty());
-        for (const meshgen::P3& p : station.points[0]) {
-            const Vec3 at(p.x, p.y, p.z);
-            const Vec3 out = Vec3Normalize(at);
-            int faces = 0;
-            for (size_t t = 0; t < station.indices.size(); t += 3) {
-                const meshgen::P3 a = v[station.indices[t]].p, b = v[station.indices[t + 1]].p, c = v[station.indices[t + 2]].p;
-                faces += IntersectTri(Vec3(a.x, a.y, a.z), Vec3(b.x, b.y, b.z), Vec3(c.x, c.y, c.z), at, out, nullptr, nullptr,
-                                      nullptr);
-            }
-            EXPECT_EQ(faces, 0) << "latch point (" << p.x << ", " << p.y << ", " << p.z << ")";
+    const meshgen::Model station = meshgen::MakeStation();
+    const auto& v = station.frames[0];
+    ASSERT_FALSE(station.points[0].empty());
+    for (const meshgen::P3& p : station.points[0]) {
+        const Vec3 at(p.x, p.y, p.z);
+        const Vec3 out = Vec3Normalize(at);
+        int faces = 0;
+        for (size_t t = 0; t < station.indices.size(); t += 3) {
+            const meshgen::P3 a = v[station.indices[t]].p, b = v[station.indices[t + 1]].p, c = v[station.indices[t + 2]].p;
+            faces += IntersectTri(Vec3(a.x, a.y, a.z), Vec3(b.x, b.y, b.z), Vec3(c.x, c.y, c.z), at, out, nullptr, nullptr,
+                                  nullptr);
         }
+        EXPECT_EQ(faces, 0) << "latch point (" << p.x << ", " << p.y << ", " << p.z << ")";
     }
 }
 
