@@ -49,6 +49,7 @@ struct ShotRow {
     Hold hold;
     std::vector<Subject> subjects;
     float wide = kThingWide;  // rows a thing spans at the least
+    bool whole = false;       // the camera's move is the shot: measured in full while it runs
 };
 
 const Subject kHero{By::Player, 0, "hero"};
@@ -86,6 +87,9 @@ const std::vector<ShotRow>& Table()
         {201, -1, 0, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
         // Second space intro: the hero station's long orbit shows a station, not a spot in the stars.
         {201, -1, 2, All, {kHeroStation}, 150.0f},
+        // Second space intro: the eye swings from the station over to the ships, which fill
+        // the picture from the move's start on.
+        {201, -1, 5, All, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 36.0f, true},
         // Second space intro: the three ships on their way in to the station.
         {201, -1, 6, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
         // The opening flights of sectors 9 and 12 to the arriving hero station.
@@ -106,6 +110,7 @@ struct Shot {
     std::vector<Subject> subjects;
     Hold hold = Any;
     float wide = kThingWide;
+    bool whole = false;
     std::vector<bool> seen;
     std::string failure;
     bool space = false;
@@ -228,7 +233,7 @@ public:
 
 private:
     void Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold, bool space,
-               float wide = kThingWide);
+               float wide = kThingWide, bool whole = false);
     void End();
     void Sample(unsigned frame);
 
@@ -242,11 +247,11 @@ private:
 };
 
 void ShotCheck::Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold,
-                      bool space, float wide)
+                      bool space, float wide, bool whole)
 {
     End();
     const std::size_t n = subjects.size();
-    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, std::vector<bool>(n), "", space};
+    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, whole, std::vector<bool>(n), "", space};
     open_ = true;
     ++shots;
 }
@@ -274,8 +279,8 @@ void ShotCheck::Sample(unsigned frame)
     const uint32_t now = timeGetTime();
     if (c.FadeAlpha(now) > 200 || g_StationMenuActive) return;
     const float moveTime = c.shotUnit ? c.shotMoveTime : c.moveDuration;
-    if (c.moveActive && (float)(uint32_t)(now - c.moveStart) * 0.001f < moveTime / 2.0f) return;
-    const bool moving = c.moveActive && moveTime > 0.0f;
+    if (!shot_.whole && c.moveActive && (float)(uint32_t)(now - c.moveStart) * 0.001f < moveTime / 2.0f) return;
+    const bool moving = c.moveActive && moveTime > 0.0f && !shot_.whole;
     if ((frame - shot_.begin) % kSampleEvery != kSampleEvery / 2) return;
     const Matrix view = MatrixLookAtLH(c.eye, c.lookAt, c.up);
     std::string wrong;
@@ -328,7 +333,7 @@ void ShotCheck::Frame(int location, unsigned frame)
                 char what[64];
                 if (r.kind < 0) std::snprintf(what, sizeof what, "player's ship step %d", r.step);
                 else std::snprintf(what, sizeof what, "unit kind %d step %d", r.kind, r.step);
-                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide);
+                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide, r.whole);
             }
         }
     }
