@@ -41,15 +41,14 @@ struct Subject {
 constexpr int kAnyLocation = -1;
 
 // A shot: in `location`, the script of `kind` (-1: the player's ship) leaving `step`.
-// How a shot's subjects are held: every one in every measure, one at a time (each seen
-// once), or seen once as they leave or pass the picture.
-enum Hold { All, Any, Leaves };
+// How a shot's subjects are held: every one in every measure (AllMoving: from the start of a
+// move that is the shot), one at a time (each seen once), or once as they leave or pass the picture.
+enum Hold { All, Any, Leaves, AllMoving };
 struct ShotRow {
     int location, kind, step;
     Hold hold;
     std::vector<Subject> subjects;
     float wide = kThingWide;  // rows a thing spans at the least
-    bool whole = false;       // the camera's move is the shot: measured in full while it runs
 };
 
 const Subject kHero{By::Player, 0, "hero"};
@@ -87,9 +86,8 @@ const std::vector<ShotRow>& Table()
         {201, -1, 0, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
         // Second space intro: the hero station's long orbit shows a station, not a spot in the stars.
         {201, -1, 2, All, {kHeroStation}, 150.0f},
-        // Second space intro: the eye swings from the station over to the ships, which fill
-        // the picture from the move's start on.
-        {201, -1, 5, All, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 36.0f, true},
+        // Second space intro: the swing from the station over to the three ships shows them.
+        {201, -1, 5, AllMoving, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 36.0f},
         // Second space intro: the three ships on their way in to the station.
         {201, -1, 6, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
         // The opening flights of sectors 9 and 12 to the arriving hero station.
@@ -110,7 +108,6 @@ struct Shot {
     std::vector<Subject> subjects;
     Hold hold = Any;
     float wide = kThingWide;
-    bool whole = false;
     std::vector<bool> seen;
     std::string failure;
     bool space = false;
@@ -233,7 +230,7 @@ public:
 
 private:
     void Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold, bool space,
-               float wide = kThingWide, bool whole = false);
+               float wide = kThingWide);
     void End();
     void Sample(unsigned frame);
 
@@ -247,11 +244,11 @@ private:
 };
 
 void ShotCheck::Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold,
-                      bool space, float wide, bool whole)
+                      bool space, float wide)
 {
     End();
     const std::size_t n = subjects.size();
-    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, whole, std::vector<bool>(n), "", space};
+    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, std::vector<bool>(n), "", space};
     open_ = true;
     ++shots;
 }
@@ -261,7 +258,7 @@ void ShotCheck::End()
     if (!open_) return;
     open_ = false;
     std::string f = shot_.failure;
-    if (f.empty() && shot_.hold != All)
+    if (f.empty() && shot_.hold != All && shot_.hold != AllMoving)
         for (std::size_t i = 0; i < shot_.subjects.size(); ++i)
             if (!shot_.seen[i]) f += std::string(f.empty() ? "" : "; ") + shot_.subjects[i].name + " never framed";
     if (f.empty()) return;
@@ -279,8 +276,9 @@ void ShotCheck::Sample(unsigned frame)
     const uint32_t now = timeGetTime();
     if (c.FadeAlpha(now) > 200 || g_StationMenuActive) return;
     const float moveTime = c.shotUnit ? c.shotMoveTime : c.moveDuration;
-    if (!shot_.whole && c.moveActive && (float)(uint32_t)(now - c.moveStart) * 0.001f < moveTime / 2.0f) return;
-    const bool moving = c.moveActive && moveTime > 0.0f && !shot_.whole;
+    const bool whole = shot_.hold == AllMoving;
+    if (!whole && c.moveActive && (float)(uint32_t)(now - c.moveStart) * 0.001f < moveTime / 2.0f) return;
+    const bool moving = c.moveActive && moveTime > 0.0f && !whole;
     if ((frame - shot_.begin) % kSampleEvery != kSampleEvery / 2) return;
     const Matrix view = MatrixLookAtLH(c.eye, c.lookAt, c.up);
     std::string wrong;
@@ -294,7 +292,7 @@ void ShotCheck::Sample(unsigned frame)
     }
     const std::string eye = EyeInside(c, present);
     if (!eye.empty()) wrong = eye + (wrong.empty() ? "" : "; " + wrong);
-    const bool fails = shot_.hold == All ? !wrong.empty() : shot_.hold == Any && !any;
+    const bool fails = shot_.hold == All || whole ? !wrong.empty() : shot_.hold == Any && !any;
     if (shot_.failure.empty() && (fails || !eye.empty())) {
         char at[48];
         std::snprintf(at, sizeof at, "(at frame %u) ", frame);
@@ -333,7 +331,7 @@ void ShotCheck::Frame(int location, unsigned frame)
                 char what[64];
                 if (r.kind < 0) std::snprintf(what, sizeof what, "player's ship step %d", r.step);
                 else std::snprintf(what, sizeof what, "unit kind %d step %d", r.kind, r.step);
-                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide, r.whole);
+                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide);
             }
         }
     }
