@@ -41,13 +41,14 @@ struct Subject {
 constexpr int kAnyLocation = -1;
 
 // A shot: in `location`, the script of `kind` (-1: the player's ship) leaving `step`.
-// How a shot's subjects are held: every one in every measure, one at a time (each seen
-// once), or seen once as they leave or pass the picture.
-enum Hold { All, Any, Leaves };
+// How a shot's subjects are held: every one in every measure (AllMoving: from the start of a
+// move that is the shot), one at a time (each seen once), or once as they leave or pass the picture.
+enum Hold { All, Any, Leaves, AllMoving };
 struct ShotRow {
     int location, kind, step;
     Hold hold;
     std::vector<Subject> subjects;
+    float wide = kThingWide;  // rows a thing spans at the least
 };
 
 const Subject kHero{By::Player, 0, "hero"};
@@ -83,6 +84,10 @@ const std::vector<ShotRow>& Table()
         {kAnyLocation, 32, 101, Any, {kHero, kOperator}},
         // Second space intro: the player arriving with the two ships.
         {201, -1, 0, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
+        // Second space intro: the hero station's long orbit shows a station, not a spot in the stars.
+        {201, -1, 2, All, {kHeroStation}, 150.0f},
+        // Second space intro: the swing from the station over to the three ships shows them.
+        {201, -1, 5, AllMoving, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 36.0f},
         // Second space intro: the three ships on their way in to the station.
         {201, -1, 6, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
         // The opening flights of sectors 9 and 12 to the arriving hero station.
@@ -102,6 +107,7 @@ struct Shot {
     unsigned begin = 0;
     std::vector<Subject> subjects;
     Hold hold = Any;
+    float wide = kThingWide;
     std::vector<bool> seen;
     std::string failure;
     bool space = false;
@@ -149,7 +155,7 @@ void Picture(const CCamera& c, float* top, float* bottom)
 
 // What is wrong with one subject in this picture, "" when it is framed. While the camera
 // still moves to the shot only the picture's edges count: its size is the shot's end.
-std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool moving)
+std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool moving, float least)
 {
     const CUnit* u = Find(s);
     if (!u || u->meshCount <= 0 || !u->meshes[0]) return std::string(s.name) + " missing";
@@ -183,7 +189,7 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
     const float wide = d > r ? 600.0f * r / (d * std::tan(c.fov / 2.0f)) : 600.0f;
     if (x < 0 || x > 800 || y < top || y > bottom)
         std::snprintf(text, sizeof text, "%s out of the picture (at %.0f,%.0f)", s.name, x, y);
-    else if (!moving && wide < kThingWide) std::snprintf(text, sizeof text, "%s a speck (%.1f rows wide at %.0f units)", s.name, wide, d);
+    else if (!moving && wide < least) std::snprintf(text, sizeof text, "%s too small (%.1f rows wide at %.0f units)", s.name, wide, d);
     return text;
 }
 
@@ -223,7 +229,8 @@ public:
     int shots = 0;
 
 private:
-    void Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold, bool space);
+    void Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold, bool space,
+               float wide = kThingWide);
     void End();
     void Sample(unsigned frame);
 
@@ -237,11 +244,11 @@ private:
 };
 
 void ShotCheck::Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold,
-                      bool space)
+                      bool space, float wide)
 {
     End();
     const std::size_t n = subjects.size();
-    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, std::vector<bool>(n), "", space};
+    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, std::vector<bool>(n), "", space};
     open_ = true;
     ++shots;
 }
@@ -251,7 +258,7 @@ void ShotCheck::End()
     if (!open_) return;
     open_ = false;
     std::string f = shot_.failure;
-    if (f.empty() && shot_.hold != All)
+    if (f.empty() && shot_.hold != All && shot_.hold != AllMoving)
         for (std::size_t i = 0; i < shot_.subjects.size(); ++i)
             if (!shot_.seen[i]) f += std::string(f.empty() ? "" : "; ") + shot_.subjects[i].name + " never framed";
     if (f.empty()) return;
@@ -269,8 +276,9 @@ void ShotCheck::Sample(unsigned frame)
     const uint32_t now = timeGetTime();
     if (c.FadeAlpha(now) > 200 || g_StationMenuActive) return;
     const float moveTime = c.shotUnit ? c.shotMoveTime : c.moveDuration;
-    if (c.moveActive && (float)(uint32_t)(now - c.moveStart) * 0.001f < moveTime / 2.0f) return;
-    const bool moving = c.moveActive && moveTime > 0.0f;
+    const bool whole = shot_.hold == AllMoving;
+    if (!whole && c.moveActive && (float)(uint32_t)(now - c.moveStart) * 0.001f < moveTime / 2.0f) return;
+    const bool moving = c.moveActive && moveTime > 0.0f && !whole;
     if ((frame - shot_.begin) % kSampleEvery != kSampleEvery / 2) return;
     const Matrix view = MatrixLookAtLH(c.eye, c.lookAt, c.up);
     std::string wrong;
@@ -278,13 +286,13 @@ void ShotCheck::Sample(unsigned frame)
     std::vector<const CUnit*> present;
     for (std::size_t i = 0; i < shot_.subjects.size(); ++i) {
         if (const CUnit* u = Find(shot_.subjects[i])) present.push_back(u);
-        const std::string m = Measure(c, view, shot_.subjects[i], moving);
+        const std::string m = Measure(c, view, shot_.subjects[i], moving, shot_.wide);
         if (m.empty()) shot_.seen[i] = any = true;
         else wrong += (wrong.empty() ? "" : "; ") + m;
     }
     const std::string eye = EyeInside(c, present);
     if (!eye.empty()) wrong = eye + (wrong.empty() ? "" : "; " + wrong);
-    const bool fails = shot_.hold == All ? !wrong.empty() : shot_.hold == Any && !any;
+    const bool fails = shot_.hold == All || whole ? !wrong.empty() : shot_.hold == Any && !any;
     if (shot_.failure.empty() && (fails || !eye.empty())) {
         char at[48];
         std::snprintf(at, sizeof at, "(at frame %u) ", frame);
@@ -323,7 +331,7 @@ void ShotCheck::Frame(int location, unsigned frame)
                 char what[64];
                 if (r.kind < 0) std::snprintf(what, sizeof what, "player's ship step %d", r.step);
                 else std::snprintf(what, sizeof what, "unit kind %d step %d", r.kind, r.step);
-                Begin(location, frame, what, r.subjects, r.hold, w == 1);
+                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide);
             }
         }
     }

@@ -229,6 +229,20 @@ TEST(MeshModels, StationLatchPointsLieOutsideTheHull)
     }
 }
 
+// The grown hero station takes the same ships as the trade station: its way in is as long,
+// the approach point as far before the gate and ringed by the far bay lights.
+TEST(MeshModels, EachStationsWayInIsAsLongAndRingedAtItsApproachPoint)
+{
+    const std::pair<meshgen::Model, meshgen::Model> stations[] = {{meshgen::MakeStation(), meshgen::MakeGateBay()},
+                                                                  {meshgen::MakeHeroStation(), meshgen::MakeHeroGateBay()}};
+    for (const auto& [station, bay] : stations) {
+        const meshgen::P3 gate = bay.points[0][0], outside = bay.points[0][1];
+        EXPECT_FLOAT_EQ(outside.z - gate.z, 210.0f) << "gate at z " << gate.z;
+        ASSERT_EQ(station.points[6].size(), 24u);
+        EXPECT_FLOAT_EQ(station.points[6].back().z, outside.z) << "gate at z " << gate.z;
+    }
+}
+
 // Loose mesh files in a scratch directory, read the way the game reads them.
 class MeshContainerTest : public ::testing::Test {
 protected:

@@ -79,11 +79,12 @@ void Quad(meshgen::Builder& b, P3 c, P3 a, P3 e, P3 n, float u0, float u1, bool 
 
 // Window bands on the ring modules' outer walls only: drawn without the depth test, a wall
 // turned towards the hub would show through it.
-meshgen::Model StationWindows()
+meshgen::Model StationWindows(bool openBack = false)
 {
     meshgen::Builder b;
     const P3 walls[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int i = 0; i < 8; ++i) {
+        if (openBack && !meshgen::StationHasModule(i, true)) continue;
         const float a = 2.0f * kPi * float(i) / 8.0f;
         const P3 radial{std::cos(a), 0, std::sin(a)};
         const P3 centre = radial * 260.0f;
@@ -285,6 +286,13 @@ DATAGEN_GENERATOR(attached_parts)
     ok &= AddPicture(set, station + "Panels.bmp", SolarPanel());
     AddModel(set, station + "Sign.msh", StationSign());
     ok &= AddPicture(set, station + "Sign.bmp", SignLettering());
+    // The hero station's parts, grown with its model (their pictures are the trade station's).
+    const std::string hero = meshgen::kHeroStationFolder;
+    const float k = meshgen::kHeroStationScale;
+    AddModel(set, hero + "Windows.msh", meshgen::Scaled(StationWindows(true), k));
+    AddModel(set, hero + "Lights.msh", meshgen::Scaled(StationLights(), k));
+    AddModel(set, hero + "Antenna.msh", meshgen::Scaled(StationAntenna(), k));
+    AddModel(set, hero + "Sign.msh", meshgen::Scaled(StationSign(), k));
 
     AddModel(set, "Data/Space/Ship/Mine 01/Rock.msh", MineRock());
     AddModel(set, "Data/Space/Ship/Effects/Rotor.msh", Rotor());

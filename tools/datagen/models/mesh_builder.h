@@ -332,15 +332,36 @@ inline Model FighterModel(bool far)
 
 inline Model MakeFighter() { return FighterModel(false); }
 
+// The station modules' ring: a module every eighth of a turn round the hub, module 2 left
+// out (the gate's side, +z) and, on an open back, module 6 (-z) as well.
+inline bool StationHasModule(int i, bool openBack) { return i != 2 && !(openBack && i == 6); }
+
+// The way into a station's bay: the gate's z, and how far out the two rings of bay lights
+// stand (the far one round the approach point).
+constexpr float kStationGateZ = 190.0f;
+constexpr float kBayRingsOut[2] = {110.0f, 210.0f};
+
+// The rings of bay lights on the way in, radius r, before a gate at z = gate.
+inline void AddBayRings(std::vector<P3>& lights, float gate, float r)
+{
+    for (float out : kBayRingsOut)
+        for (int i = 0; i < 8; ++i) {
+            const float a = 2.0f * float(M_PI) * (float(i) + 0.5f) / 8.0f;
+            lights.push_back({std::cos(a) * r, std::sin(a) * r, gate + out});
+        }
+}
+
 // Station: a hub with a ring of modules open at the front (+z), where the gate bay stands.
-inline Model MakeStation()
+// The hero station's is open behind too: its transport waits there, where a module of the
+// grown ring would stand.
+inline Model MakeStation(bool openBack = false)
 {
     Builder b;
     b.Ellipsoid({0, 0, 0}, {140, 110, 140}, 28, 18);
     // The ring leaves the gate's side open: a module or spoke there would hide the gate and
     // stand in the way in.
     for (int i = 0; i < 8; ++i) {
-        if (i == 2) continue;
+        if (!StationHasModule(i, openBack)) continue;
         float a = 2.0f * float(M_PI) * float(i) / 8.0f;
         P3 c{std::cos(a) * 260.0f, 0, std::sin(a) * 260.0f};
         b.Box(c - P3{45, 25, 45}, c + P3{45, 25, 45});
@@ -366,13 +387,26 @@ inline Model MakeStation()
         const float c = std::cos(a), s = std::sin(a);
         m.points[6].push_back({c * 58.0f, s * 40.0f, 198.0f});
     }
-    for (float z : {300.0f, 400.0f})
-        for (int i = 0; i < 8; ++i) {
-            const float a = 2.0f * float(M_PI) * (float(i) + 0.5f) / 8.0f;
-            m.points[6].push_back({std::cos(a) * 24.0f, std::sin(a) * 24.0f, z});
-        }
+    AddBayRings(m.points[6], kStationGateZ, 24.0f);
     // Connectors at the ends of the ring's modules, pointing out.
-    m.points[8] = {{305, 0, 0}, {-305, 0, 0}, {0, 0, -305}};
+    m.points[8] = {{305, 0, 0}, {-305, 0, 0}};
+    if (!openBack) m.points[8].push_back({0, 0, -305});
+    return m;
+}
+
+// The hero station: the trade station's model and parts grown, so that the scenes' shots
+// of it from 1 200 to 2 000 units away show a station and not a speck.
+constexpr float kHeroStationScale = 1.7f;
+constexpr const char* kHeroStationFolder = "Data/Space/Station/Hero 01/";
+
+// A model grown evenly about its origin: frames, hit box and points.
+inline Model Scaled(Model m, float k)
+{
+    for (auto& frame : m.frames)
+        for (auto& v : frame) v.p = v.p * k;
+    for (P3& c : m.box) c = c * k;
+    for (auto& list : m.points)
+        for (P3& p : list) p = p * k;
     return m;
 }
 
@@ -409,7 +443,25 @@ inline Model MakeGateBay()
     b.Box({45, -30, 185}, {55, 30, 195});
     Model m;
     m.SetGeometry(b);
-    m.points[0] = {{0, 0, 190}, {0, 0, 400}, {0, 0, 140}};
+    m.points[0] = {{0, 0, kStationGateZ}, {0, 0, kStationGateZ + kBayRingsOut[1]}, {0, 0, 140}};
+    return m;
+}
+
+// The hero station and its gate bay. The ships that dock are the trade station's, so the way
+// in keeps its length: the approach point and the rings of bay lights stand as far before the
+// grown gate as before the trade station's (and the bay's docking shot stays as near).
+inline Model MakeHeroStation()
+{
+    Model m = Scaled(MakeStation(true), kHeroStationScale);
+    m.points[6].resize(8);
+    AddBayRings(m.points[6], kStationGateZ * kHeroStationScale, 24.0f * kHeroStationScale);
+    return m;
+}
+
+inline Model MakeHeroGateBay()
+{
+    Model m = Scaled(MakeGateBay(), kHeroStationScale);
+    m.points[0][1] = m.points[0][0] + P3{0, 0, kBayRingsOut[1]};
     return m;
 }
 

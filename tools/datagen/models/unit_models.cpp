@@ -301,6 +301,7 @@ DATAGEN_GENERATOR(unit_models)
     ok &= AddTexture(set, "Data/Space/Station/Leaf 01/Main.bmp", Bands({0.15f, 0.4f, 0.2f}, {0.45f, 0.7f, 0.25f}, 61, 9));
     ok &= AddTexture(set, "Data/Space/Station/Leaf 01/Pulse.bmp", Veins({0.5f, 1.0f, 0.7f}, 81, 6));
     AddModel(set, "Data/Space/Station/Base 01/GateDoor.msh", GateDoor());
+    AddModel(set, std::string(meshgen::kHeroStationFolder) + "GateDoor.msh", meshgen::Scaled(GateDoor(), meshgen::kHeroStationScale));
     // The bay lights: warm, as the gate's colour, and bright enough to read from afar.
     ok &= AddTexture(set, "Data/Space/Station/Base 01/BayLight.bmp", Radial({1.0f, 0.85f, 0.45f}, {0, 0, 0}, 1.6f));
 
