@@ -332,6 +332,13 @@ inline Model FighterModel(bool far)
 
 inline Model MakeFighter() { return FighterModel(false); }
 
+// Where the station's gate bay takes a ship over: the approach point just outside the
+// housing's face (z 190, its hit box to 196), the gate point behind the door. A pilot who
+// flies at the gate he sees, from whatever side, comes near enough to both to be taken
+// over before his ship touches the face (from 210 out, only one on the gate's axis was).
+constexpr float kStationGateZ = 165.0f;
+constexpr float kStationApproachZ = 220.0f;
+
 // Station: a hub with a ring of modules open at the front (+z), where the gate bay stands.
 inline Model MakeStation()
 {
@@ -359,14 +366,14 @@ inline Model MakeStation()
     m.points[0] = {{0, 125, 0}, {0, -125, 0}, {-80, 90, -80}, {80, -90, -80}};
     m.points[5] = {{0, 120, 0}, {260, 30, 0}, {-260, 30, 0}};
     // The bay lights, lit while the gate is open: round the gate, and two rings on the way in
-    // whose far one stands round the approach point, so that a pilot who flies through
+    // whose near one stands round the approach point, so that a pilot who flies through
     // them comes in where the bay takes his ship over.
     for (int i = 0; i < 8; ++i) {
         const float a = 2.0f * float(M_PI) * float(i) / 8.0f;
         const float c = std::cos(a), s = std::sin(a);
         m.points[6].push_back({c * 58.0f, s * 40.0f, 198.0f});
     }
-    for (float z : {300.0f, 400.0f})
+    for (float z : {kStationApproachZ, kStationApproachZ + 100.0f})
         for (int i = 0; i < 8; ++i) {
             const float a = 2.0f * float(M_PI) * (float(i) + 0.5f) / 8.0f;
             m.points[6].push_back({std::cos(a) * 24.0f, std::sin(a) * 24.0f, z});
@@ -409,7 +416,7 @@ inline Model MakeGateBay()
     b.Box({45, -30, 185}, {55, 30, 195});
     Model m;
     m.SetGeometry(b);
-    m.points[0] = {{0, 0, 190}, {0, 0, 400}, {0, 0, 140}};
+    m.points[0] = {{0, 0, kStationGateZ}, {0, 0, kStationApproachZ}, {0, 0, 140}};
     return m;
 }
 
