@@ -552,6 +552,7 @@ protected:
         g_MouseYawInput = g_MousePitchInput = 0.0f;
         return units[2];
     }
+    void FlyInAndDock(const Vec3& from, bool gateOnly);
     // True when this frame's move of the ship's centre crossed the station's hull.
     bool Frame(CUnit* ship)
     {
@@ -597,50 +598,56 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
 }
 
 // Landing granted where a player asks for it (three radii out, on his way from the intro's
-// meeting point or beside the gate), the door opens and the bay lights show the way: a pilot
-// who steers with the arrow keys at the middle of the nearest ring of lights ahead, or who
-// holds full throttle at the open gate he sees, is taken over by the bay and docks, touching
-// nothing.
+// meeting point or beside the gate), the door opens and the bay lights show the way: a pilot who steers with
+// the arrow keys at the middle of the nearest ring of lights ahead is taken over by the bay
+// and docks, touching nothing.
+void StationFlight::FlyInAndDock(const Vec3& from, bool gateOnly)
+{
+    const Vec3 asked = Vec3(0, 300, 3000) + Vec3Normalize(from) * 950.0f;
+    CUnit* ship = Start("Data/Space/Ship/Pegas.M1/Main_H.obj", asked, true);
+    ship->SetLookAt(asked, station->position, Vec3(0, 1, 0));
+    ship->UpdateTransform();
+    ASSERT_EQ(station->RequestDocking(ship, 0xFFFFFFFFu), 1);
+    const CMesh* mesh = station->meshes[0];
+    const int lights = mesh->m_PointCount[MESH_POINTS_LIGHT2];  // rings of eight
+    ASSERT_GE(lights, 16);
+    bool touched = false;
+    for (int f = 0; f < 4000 && ship->dockingStage == 100; ++f) {
+        Vec3 aim(0, 0, 1e30f);
+        for (int ring = 0; ring + 8 <= (gateOnly ? 8 : lights); ring += 8) {
+            Vec3 centre;
+            for (int i = ring; i < ring + 8; ++i)
+                centre += Vec3TransformCoord(mesh->m_Points[MESH_POINTS_LIGHT2][i], station->worldMatrix) * 0.125f;
+            const Vec3 l = ship->WorldToLocal(centre);
+            if (l.z > 0.0f && l.z < aim.z) aim = l;
+        }
+        ASSERT_LT(aim.z, 1e30f) << "no light ahead at frame " << f;
+        g_KeyRight = aim.x > aim.z * 0.01f, g_KeyLeft = aim.x < -aim.z * 0.01f;
+        g_KeyUp = aim.y > aim.z * 0.01f, g_KeyDown = aim.y < -aim.z * 0.01f;
+        g_KeyW = gateOnly || ship->speedPercent < 60.0f;
+        touched |= Frame(ship) || Vec3LengthSq(ship->impulse) > 0.0f;
+    }
+    EXPECT_FALSE(touched);
+    EXPECT_EQ(ship->dockingStage, 101);
+    g_KeyW = g_KeyUp = g_KeyDown = g_KeyLeft = g_KeyRight = 0;
+    for (int k = 0; k < 1000 && CObjectList::IndexOf(ship) >= 0; ++k) Frame(ship);
+    EXPECT_EQ(CObjectList::FindDockedPlayerShip(), ship);
+}
+
+// And one who holds full throttle at the ring round the open gate he sees, from the intro's
+// meeting point or from beside the gate.
 TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
 {
     const struct {
         const char* what;
-        bool gateOnly;  // aims at the ring round the gate, never at the rings on the way in
-        Vec3 from;      // where he asks, seen from the station
-    } rows[] = {{"through the rings of lights", false, Vec3(0, -300, -3000)},
-                {"full throttle at the gate", true, Vec3(0, -300, -3000)},
-                {"full throttle at the gate from its side", true, Vec3(3000, 0, -3000)}};
+        Vec3 from;  // where he asks, seen from the station
+        bool gateOnly;
+    } rows[] = {{"through the rings of lights", Vec3(0, -300, -3000), false},
+                {"full throttle at the gate", Vec3(0, -300, -3000), true},
+                {"full throttle at the gate from its side", Vec3(3000, 0, -3000), true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        const Vec3 asked = Vec3(0, 300, 3000) + Vec3Normalize(r.from) * 950.0f;
-        CUnit* ship = Start("Data/Space/Ship/Pegas.M1/Main_H.obj", asked, true);
-        ship->SetLookAt(asked, station->position, Vec3(0, 1, 0));
-        ship->UpdateTransform();
-        ASSERT_EQ(station->RequestDocking(ship, 0xFFFFFFFFu), 1);
-        const CMesh* mesh = station->meshes[0];
-        const int lights = mesh->m_PointCount[MESH_POINTS_LIGHT2];  // rings of eight, the gate's first
-        ASSERT_GE(lights, 16);
-        bool touched = false;
-        for (int f = 0; f < 4000 && ship->dockingStage == 100; ++f) {
-            Vec3 aim(0, 0, 1e30f);
-            for (int ring = 0; ring + 8 <= (r.gateOnly ? 8 : lights); ring += 8) {
-                Vec3 centre;
-                for (int i = ring; i < ring + 8; ++i)
-                    centre += Vec3TransformCoord(mesh->m_Points[MESH_POINTS_LIGHT2][i], station->worldMatrix) * 0.125f;
-                const Vec3 l = ship->WorldToLocal(centre);
-                if (l.z > 0.0f && l.z < aim.z) aim = l;
-            }
-            ASSERT_LT(aim.z, 1e30f) << "no light ahead at frame " << f;
-            g_KeyRight = aim.x > aim.z * 0.01f, g_KeyLeft = aim.x < -aim.z * 0.01f;
-            g_KeyUp = aim.y > aim.z * 0.01f, g_KeyDown = aim.y < -aim.z * 0.01f;
-            g_KeyW = r.gateOnly || ship->speedPercent < 60.0f;
-            touched |= Frame(ship) || Vec3LengthSq(ship->impulse) > 0.0f;
-        }
-        EXPECT_FALSE(touched);
-        EXPECT_EQ(ship->dockingStage, 101);
-        g_KeyW = g_KeyUp = g_KeyDown = g_KeyLeft = g_KeyRight = 0;
-        for (int k = 0; k < 1000 && CObjectList::IndexOf(ship) >= 0; ++k) Frame(ship);
-        EXPECT_EQ(CObjectList::FindDockedPlayerShip(), ship);
+        FlyInAndDock(r.from, r.gateOnly);
     }
 }
 
