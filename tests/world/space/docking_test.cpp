@@ -541,6 +541,11 @@ TEST_F(DockingBay, ShipOrderedToDockAgainWhileInTheBayGoesOnIn)
     a->SetOrder(ACTION_DOCKING, s, nullptr, 0);
     a->orderSubState = 3;
     ASSERT_EQ(s->RequestDocking(a, 0xFFFFFFFFu), 1);
+    // Renewed while only its request waits, it goes on in rather than asking again.
+    a->SetOrder(ACTION_DOCKING, s, nullptr, 0);
+    a->orderSubState = 2;
+    a->SpaceActDocking(kDt);
+    EXPECT_EQ(a->orderSubState, 3);
     a->dockingStage = 1;
     Run(s, 0.1f);
     ASSERT_EQ(s->bayUnit, a);

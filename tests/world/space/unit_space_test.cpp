@@ -597,8 +597,8 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
     }
 }
 
-// Landing granted where a player asks for it (three radii out, on his way from the intro's
-// meeting point or beside the gate), the door opens and the bay lights show the way: a pilot who steers with
+// Landing granted where a player asks for it (three radii out on his way from the intro's
+// meeting point), the door opens and the bay lights show the way: a pilot who steers with
 // the arrow keys at the middle of the nearest ring of lights ahead is taken over by the bay
 // and docks, touching nothing.
 void StationFlight::FlyInAndDock(const Vec3& from, bool gateOnly)
@@ -634,20 +634,13 @@ void StationFlight::FlyInAndDock(const Vec3& from, bool gateOnly)
     EXPECT_EQ(CObjectList::FindDockedPlayerShip(), ship);
 }
 
-// And one who holds full throttle at the ring round the open gate he sees, from the intro's
-// meeting point or from beside the gate.
+// And one at full throttle at the ring round the gate, from there or from beside the gate.
 TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
 {
-    const struct {
-        const char* what;
-        Vec3 from;  // where he asks, seen from the station
-        bool gateOnly;
-    } rows[] = {{"through the rings of lights", Vec3(0, -300, -3000), false},
-                {"full throttle at the gate", Vec3(0, -300, -3000), true},
-                {"full throttle at the gate from its side", Vec3(3000, 0, -3000), true}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        FlyInAndDock(r.from, r.gateOnly);
+    const std::pair<Vec3, bool> rows[] = {{Vec3(0, -300, -3000), false}, {Vec3(0, -300, -3000), true}, {Vec3(3000, 0, -3000), true}};
+    for (const auto& [from, gateOnly] : rows) {
+        SCOPED_TRACE(testing::Message() << "from " << from.x << " " << from.z << ", gate only " << gateOnly);
+        FlyInAndDock(from, gateOnly);
     }
 }
 
