@@ -988,7 +988,7 @@ TEST_P(DockingDataSet, HeroStationsGateBayLiesInFrontOfItsGate)
     Vec3 p[2];
     s->GetGunPoints(p);
     const Vec3 out = p[1] - p[0];
-    EXPECT_GT(Vec3Length(out), 50.0f);
+    EXPECT_GT(Vec3Length(out), 30.0f);
     // Both points lie off the station's centre on the same side, the outer one farther.
     EXPECT_GT(Vec3Length(p[1] - s->position), Vec3Length(p[0] - s->position));
     CUnit ship;

@@ -332,12 +332,13 @@ inline Model FighterModel(bool far)
 
 inline Model MakeFighter() { return FighterModel(false); }
 
-// Where the station's gate bay takes a ship over: the approach point just outside the
-// housing's face (z 190, its hit box to 196), the gate point behind the door. A pilot who
-// flies at the gate he sees, from whatever side, comes near enough to both to be taken
-// over before his ship touches the face (from 210 out, only one on the gate's axis was).
-constexpr float kStationGateZ = 165.0f;
-constexpr float kStationApproachZ = 220.0f;
+// Where the station's gate bay takes a ship over: the gate point on the housing's face
+// (z 190, its hit box to 196), where a ship served at the gate stays in sight, and the
+// approach point just outside it. A pilot who flies at the gate he sees, from far off its
+// axis too, comes near enough to both to be taken over before his ship touches the face
+// (from 210 out, only one on the gate's axis was).
+constexpr float kStationGateZ = 190.0f;
+constexpr float kStationApproachZ = 228.0f;
 
 // Station: a hub with a ring of modules open at the front (+z), where the gate bay stands.
 inline Model MakeStation()
