@@ -170,11 +170,11 @@ TEST_F(EffectTest, MovingDoorSoundSitsOnTheDoorPoint)
         g_GameClock.gameTime += 100.0;
         e->Update();
         g_AudioManager.device->CommitDeferredSettings();
-        // The mesh's first point (on the z axis), scaled by the door's scale, in the door's frame.
+        // The mesh's first point (0, 0, 190), scaled by the door's scale, in the door's frame.
         const Vec3 at = e->sound->buffer3D->Get3DPosition();
         EXPECT_NEAR(at.x, 10.0f, 1e-3f);
         EXPECT_NEAR(at.y, 0.0f, 1e-3f);
-        EXPECT_NEAR(at.z, 2.0f * meshgen::kStationGateZ, 1e-3f);
+        EXPECT_NEAR(at.z, 380.0f, 1e-3f);
         e->Release();
     }
     g_AudioManager.Release();
