@@ -230,16 +230,17 @@ TEST(MeshModels, StationLatchPointsLieOutsideTheHull)
 }
 
 // The grown hero station takes the same ships as the trade station: its way in is as long,
-// the approach point as far before the gate and ringed by the far bay lights.
+// the approach point as far before the gate and ringed by the near bay lights.
 TEST(MeshModels, EachStationsWayInIsAsLongAndRingedAtItsApproachPoint)
 {
     const std::pair<meshgen::Model, meshgen::Model> stations[] = {{meshgen::MakeStation(), meshgen::MakeGateBay()},
                                                                   {meshgen::MakeHeroStation(), meshgen::MakeHeroGateBay()}};
     for (const auto& [station, bay] : stations) {
         const meshgen::P3 gate = bay.points[0][0], outside = bay.points[0][1];
-        EXPECT_FLOAT_EQ(outside.z - gate.z, 210.0f) << "gate at z " << gate.z;
+        EXPECT_FLOAT_EQ(outside.z - gate.z, 38.0f) << "gate at z " << gate.z;
         ASSERT_EQ(station.points[6].size(), 24u);
-        EXPECT_FLOAT_EQ(station.points[6].back().z, outside.z) << "gate at z " << gate.z;
+        EXPECT_FLOAT_EQ(station.points[6][8].z, outside.z) << "gate at z " << gate.z;
+        EXPECT_FLOAT_EQ(station.points[6].back().z, outside.z + 100.0f) << "gate at z " << gate.z;
     }
 }
 

@@ -632,10 +632,11 @@ void RunPlayerRequest(CUnit& station, CUnit& ship, const BayGeometry& g, float d
         if (!(Vec3Length(ship.position - g.outside) < kPlayerGateReach && toGate < g.length && GateOpen(station)))
             return;
 
-        // The cinematic docking takes over: the eye just off the approach point, near enough
-        // that the ship is still a ship when it stops at the gate.
+        // The cinematic docking takes over: the eye behind the approach point and above it, as
+        // far as keeps the ship a ship in the picture, whatever the bay's own length.
         CCamera& camera = g_World.cameras[1];
-        const Vec3 eye = g.outside + g.out * (g.length * 0.4f) + StationUp(station) * (g.length * 0.3f);
+        const float size = ship.boundsRadius > 0.0f ? ship.boundsRadius : 10.0f;
+        const Vec3 eye = g.outside + g.out * (size * 20.0f) + StationUp(station) * (size * 6.0f);
         camera.SetCinematicMode(&ship, eye, 0, nullptr, 0.0f, 2.0f);
         camera.lookAt = g.gate;
         ship.manualControl = 0;

@@ -588,9 +588,9 @@ void CUnit::SpaceActDocking(float dt)
         if (Vec3Length(targetPoint - position) < radius * 10.0f) orderSubState = 2;
         break;
     case 2: {
-        // A ship sent to line up again while the bay already holds it (a scene's order
-        // renewed) is inside already: asking again would be refused for good.
-        if (base->bayUnit == this) {
+        // A ship sent to line up again while the bay already holds it or its request (a
+        // scene's order renewed) is on its way in already: asking again would be refused for good.
+        if (base->bayUnit == this || base->bayRequestUnit == this) {
             orderSubState = 3;
             break;
         }

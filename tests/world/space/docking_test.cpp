@@ -541,6 +541,11 @@ TEST_F(DockingBay, ShipOrderedToDockAgainWhileInTheBayGoesOnIn)
     a->SetOrder(ACTION_DOCKING, s, nullptr, 0);
     a->orderSubState = 3;
     ASSERT_EQ(s->RequestDocking(a, 0xFFFFFFFFu), 1);
+    // Renewed while only its request waits, it goes on in rather than asking again.
+    a->SetOrder(ACTION_DOCKING, s, nullptr, 0);
+    a->orderSubState = 2;
+    a->SpaceActDocking(kDt);
+    EXPECT_EQ(a->orderSubState, 3);
     a->dockingStage = 1;
     Run(s, 0.1f);
     ASSERT_EQ(s->bayUnit, a);
@@ -983,7 +988,7 @@ TEST_P(DockingDataSet, HeroStationsGateBayLiesInFrontOfItsGate)
     Vec3 p[2];
     s->GetGunPoints(p);
     const Vec3 out = p[1] - p[0];
-    EXPECT_GT(Vec3Length(out), 50.0f);
+    EXPECT_GT(Vec3Length(out), 30.0f);
     // Both points lie off the station's centre on the same side, the outer one farther.
     EXPECT_GT(Vec3Length(p[1] - s->position), Vec3Length(p[0] - s->position));
     CUnit ship;

@@ -552,6 +552,7 @@ protected:
         g_MouseYawInput = g_MousePitchInput = 0.0f;
         return units[2];
     }
+    void FlyInAndDock(const Vec3& from, bool gateOnly);
     // True when this frame's move of the ship's centre crossed the station's hull.
     bool Frame(CUnit* ship)
     {
@@ -600,9 +601,9 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
 // meeting point), the door opens and the bay lights show the way: a pilot who steers with
 // the arrow keys at the middle of the nearest ring of lights ahead is taken over by the bay
 // and docks, touching nothing.
-TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
+void StationFlight::FlyInAndDock(const Vec3& from, bool gateOnly)
 {
-    const Vec3 asked = Vec3(0, 300, 3000) + Vec3Normalize(Vec3(0, -300, -3000)) * 950.0f;
+    const Vec3 asked = Vec3(0, 300, 3000) + Vec3Normalize(from) * 950.0f;
     CUnit* ship = Start("Data/Space/Ship/Pegas.M1/Main_H.obj", asked, true);
     ship->SetLookAt(asked, station->position, Vec3(0, 1, 0));
     ship->UpdateTransform();
@@ -613,7 +614,7 @@ TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
     bool touched = false;
     for (int f = 0; f < 4000 && ship->dockingStage == 100; ++f) {
         Vec3 aim(0, 0, 1e30f);
-        for (int ring = 0; ring + 8 <= lights; ring += 8) {
+        for (int ring = 0; ring + 8 <= (gateOnly ? 8 : lights); ring += 8) {
             Vec3 centre;
             for (int i = ring; i < ring + 8; ++i)
                 centre += Vec3TransformCoord(mesh->m_Points[MESH_POINTS_LIGHT2][i], station->worldMatrix) * 0.125f;
@@ -623,7 +624,7 @@ TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
         ASSERT_LT(aim.z, 1e30f) << "no light ahead at frame " << f;
         g_KeyRight = aim.x > aim.z * 0.01f, g_KeyLeft = aim.x < -aim.z * 0.01f;
         g_KeyUp = aim.y > aim.z * 0.01f, g_KeyDown = aim.y < -aim.z * 0.01f;
-        g_KeyW = ship->speedPercent < 60.0f;
+        g_KeyW = gateOnly || ship->speedPercent < 60.0f;
         touched |= Frame(ship) || Vec3LengthSq(ship->impulse) > 0.0f;
     }
     EXPECT_FALSE(touched);
@@ -631,6 +632,16 @@ TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
     g_KeyW = g_KeyUp = g_KeyDown = g_KeyLeft = g_KeyRight = 0;
     for (int k = 0; k < 1000 && CObjectList::IndexOf(ship) >= 0; ++k) Frame(ship);
     EXPECT_EQ(CObjectList::FindDockedPlayerShip(), ship);
+}
+
+// And one at full throttle at the ring round the gate, from there or from beside the gate.
+TEST_P(StationFlight, PilotFlyingAtTheBayLightsDocks)
+{
+    const std::pair<Vec3, bool> rows[] = {{Vec3(0, -300, -3000), false}, {Vec3(0, -300, -3000), true}, {Vec3(3000, 0, -3000), true}};
+    for (const auto& [from, gateOnly] : rows) {
+        SCOPED_TRACE(testing::Message() << "from " << from.x << " " << from.z << ", gate only " << gateOnly);
+        FlyInAndDock(from, gateOnly);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Loose, StationFlight, ::testing::Values(0));

@@ -336,10 +336,16 @@ inline Model MakeFighter() { return FighterModel(false); }
 // out (the gate's side, +z) and, on an open back, module 6 (-z) as well.
 inline bool StationHasModule(int i, bool openBack) { return i != 2 && !(openBack && i == 6); }
 
-// The way into a station's bay: the gate's z, and how far out the two rings of bay lights
-// stand (the far one round the approach point).
+// Where the station's gate bay takes a ship over: the gate point on the housing's face
+// (z 190, its hit box to 196), where a ship served at the gate stays in sight, and the
+// approach point just outside it. A pilot who flies at the gate he sees, from far off its
+// axis too, comes near enough to both to be taken over before his ship touches the face
+// (from 210 out, only one on the gate's axis was).
 constexpr float kStationGateZ = 190.0f;
-constexpr float kBayRingsOut[2] = {110.0f, 210.0f};
+constexpr float kStationApproachZ = 228.0f;
+// How far before the gate the two rings of bay lights stand: the near one round the
+// approach point, the far one 100 units further out.
+constexpr float kBayRingsOut[2] = {kStationApproachZ - kStationGateZ, kStationApproachZ - kStationGateZ + 100.0f};
 
 // The rings of bay lights on the way in, radius r, before a gate at z = gate.
 inline void AddBayRings(std::vector<P3>& lights, float gate, float r)
@@ -380,7 +386,7 @@ inline Model MakeStation(bool openBack = false)
     m.points[0] = {{0, 125, 0}, {0, -125, 0}, {-80, 90, -80}, {80, -90, -80}};
     m.points[5] = {{0, 120, 0}, {260, 30, 0}, {-260, 30, 0}};
     // The bay lights, lit while the gate is open: round the gate, and two rings on the way in
-    // whose far one stands round the approach point, so that a pilot who flies through
+    // whose near one stands round the approach point, so that a pilot who flies through
     // them comes in where the bay takes his ship over.
     for (int i = 0; i < 8; ++i) {
         const float a = 2.0f * float(M_PI) * float(i) / 8.0f;
@@ -443,7 +449,7 @@ inline Model MakeGateBay()
     b.Box({45, -30, 185}, {55, 30, 195});
     Model m;
     m.SetGeometry(b);
-    m.points[0] = {{0, 0, kStationGateZ}, {0, 0, kStationGateZ + kBayRingsOut[1]}, {0, 0, 140}};
+    m.points[0] = {{0, 0, kStationGateZ}, {0, 0, kStationGateZ + kBayRingsOut[0]}, {0, 0, 140}};
     return m;
 }
 
@@ -461,7 +467,7 @@ inline Model MakeHeroStation()
 inline Model MakeHeroGateBay()
 {
     Model m = Scaled(MakeGateBay(), kHeroStationScale);
-    m.points[0][1] = m.points[0][0] + P3{0, 0, kBayRingsOut[1]};
+    m.points[0][1] = m.points[0][0] + P3{0, 0, kBayRingsOut[0]};
     return m;
 }
 

@@ -469,8 +469,9 @@ Model Person(bool woman)
 // ---- vehicles, buildings, nature, furniture ------------------------------------------
 
 // Landing craft, nose along +z; its origin hovers `skid` above the skids, as the scenes
-// fly it to points that high over the ground.
-Model Shuttle(float skid)
+// fly it to points that high over the ground, and the body stands `ahead` in front of it
+// and `left` to its left.
+Model Shuttle(float skid, float ahead = 0.0f, float left = 0.0f)
 {
     Builder b;
     b.Ellipsoid({0, 1.5f, 0}, {1.5f, 1.0f, 4.2f}, 18, 10);
@@ -481,10 +482,13 @@ Model Shuttle(float skid)
     b.CylinderZ({1.0f, 1.3f, 0}, 0.45f, 0.4f, -4.8f, -2.5f, 10);
     b.Box({-1.4f, 0.0f, -2.5f}, {-1.2f, 0.6f, 2.5f});
     b.Box({1.2f, 0.0f, -2.5f}, {1.4f, 0.6f, 2.5f});
-    for (Vtx& v : b.verts) v.p.y -= skid;
+    const P3 shift{-left, -skid, ahead};
+    for (Vtx& v : b.verts) v.p = v.p + shift;
     Model m = FromBuilder(b);
-    m.points[0] = {{0, 2.5f - skid, 2.2f}};
-    m.points[4] = {{-1.0f, 1.3f - skid, -4.9f}, {1.0f, 1.3f - skid, -4.9f}};
+    m.points[0] = {P3{0, 2.5f, 2.2f} + shift};
+    m.points[4] = {P3{-1.0f, 1.3f, -4.9f} + shift, P3{1.0f, 1.3f, -4.9f} + shift};
+    // A light over the wings, for a craft that carries one.
+    m.points[5] = {P3{0, 3.6f, -0.5f} + shift};
     return m;
 }
 
@@ -713,7 +717,10 @@ struct Folder {
     Model (*make)();
 };
 
-Model Shuttle01() { return Shuttle(3.5f); }
+// The first intro lands its craft with the origin over the pad's near edge and the body on
+// the pad, nearer the people, so that the orbiting camera keeps it whole in the picture.
+Model Shuttle01() { return Shuttle(3.5f, 6.0f, 2.0f); }
+Model Shuttle03() { return Shuttle(3.5f); }
 Model Shuttle02() { return Shuttle(2.5f); }
 Model Tree01() { return Tree(0x7ee01u); }
 Model Tree02() { return Pine(0x7ee02u); }
@@ -731,7 +738,7 @@ const Folder kModels[] = {
     {"Data/Planet/Vehicles/Shuttle 01/", Shuttle01},
     {"Data/Planet/Vehicles/Shuttle 02/", Shuttle02},
     // The mercenaries' base flies its craft to 3.5 over the pad, as the first intro its first.
-    {"Data/Planet/Vehicles/Shuttle 03/", Shuttle01},
+    {"Data/Planet/Vehicles/Shuttle 03/", Shuttle03},
     {"Data/Planet/Buildings/Hangar 01/", Hangar},
     {"Data/Planet/Buildings/House 01/", House},
     {"Data/Planet/Buildings/Tower 01/", Tower},
