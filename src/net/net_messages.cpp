@@ -181,7 +181,6 @@ bool RoundsSpent(const CItem* it, const NetUnitTrack* t, int i)
 FirePower FireOf(const CUnit* a, const NetUnitTrack* t)
 {
     static_assert(kMaxUnitItems <= kNetMaxWeapons, "a track counts the shots of every item");
-    static_assert(kNetBayPlaces == kMaxDocked, "the most a player owns counts a bay's places");
     FirePower f;
     for (int i = 0; i < a->itemCount && i < kMaxUnitItems; ++i) {
         const CItem* it = a->items[i];
@@ -219,15 +218,16 @@ HitReach HitCeiling(const CUnit* a, const CUnit* v, const FirePower& f)
     return h;
 }
 
-// Units of an owner in space and in the docking bays.
-int CountOwned(int owner)
+// Units of an owner in space and in the docking bays. Told: only those this copy tells the
+// others of, its craft but the pirates (another's units are all told ones).
+int CountOwned(int owner, bool told = false)
 {
     int n = 0;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
         const CUnit* u = CObjectList::units[1][i];
         if (!u)
             continue;
-        n += u->pilot.ownerId == owner;
+        n += u->pilot.ownerId == owner && (!told || (u->objectClass == GCLASS_SPACE_SHIP && u->pilot.side != 2));
         if (IsStationKindValue(u->kind))
             for (const CUnit* d : u->dockedUnits)
                 n += d && d->pilot.ownerId == owner;
@@ -819,8 +819,8 @@ bool CNetwork::HandleChat(const uint8_t* p, int n, int senderId, int sender)
     NetMsgChat m;
     if (!DecodeChat(p, n, &m))
         return false;
-    // The chat speaks for its own sender only.
-    if (host && m.senderIndex != senderId)
+    // The chat speaks for its own sender only, and nobody speaks as this copy's player.
+    if (!SpeaksFor(senderId, m.senderIndex))
         return false;
     CUnit* speaker = CObjectList::FindByIdAndOwner(m.speakerId, m.senderIndex);
     if (!speaker)
@@ -870,7 +870,8 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
     NetMsgNewUnit m;
     const bool host = session.role == 0;
     // A client announces only its own units; nobody announces ours.
-    if (!DecodeNewUnit(p, n, &m) || (host && m.owner != senderId) || m.owner == session.ownIndex) {
+    // A unit without an id could never be named again: each announcement would make another.
+    if (!DecodeNewUnit(p, n, &m) || (host && m.owner != senderId) || m.owner == session.ownIndex || m.id < 0) {
         Refused(11, session.FindIndexById(senderId));
         return;
     }
@@ -891,7 +892,7 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
         Relay();
         return;
     }
-    if (CountOwned(m.owner) >= kNetMaxOwnUnits) {
+    if (CountOwned(m.owner) >= OwnUnitBound()) {
         RemoteLog(NETLOG_UNIT_REFUSED, m.owner, "Network: player %d's unit %d is refused: more than a player has",
                   m.owner + 1, m.id);
         return;
@@ -1183,6 +1184,12 @@ void CNetwork::BeginGame()
     NetResetAnnouncements();
     pendingCount = 0;
     tracks.clear();
+    startUnits = -1;
+}
+
+int CNetwork::OwnUnitBound() const
+{
+    return std::max(startUnits, 0) + kMaxDocked + kNetLingeringUnits;
 }
 
 bool NetBudget::Spend(float amount, float rate, float cap, uint32_t nowMs)
@@ -1205,7 +1212,7 @@ NetUnitTrack& CNetwork::Track(const CUnit* u)
         if (t.unit.owner == key.owner && t.unit.id == key.id)
             return t;
     // Units gone from the game leave their places to new ones.
-    if (tracks.size() >= size_t(kNetMaxPlayers * kNetMaxOwnUnits * 2))
+    if (tracks.size() >= size_t(kNetMaxPlayers * OwnUnitBound() * 2))
         tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
                                     [](const NetUnitTrack& t) { return !FindUnit({t.unit.owner, t.unit.id}); }),
                      tracks.end());
@@ -1275,6 +1282,9 @@ void CNetwork::ProcessGameMessages()
     SpaceScope scope;
     const uint32_t now = g_GameClock.NowMs();
     const bool host = session.role == 0;
+    // The map has just begun to run: every member starts with as many units as this copy.
+    if (startUnits < 0)
+        startUnits = CountOwned(session.ownIndex, true);
 
     if (NetSince(&keepAliveTime, now) > 2000) {
         Compose(254, nullptr, 0);

@@ -124,13 +124,13 @@ struct CNetPendingOrder {
 constexpr int kNetPendingOrdersPerMember = 32;
 constexpr int kNetPendingOrders = kNetPendingOrdersPerMember * kNetMaxPlayers;
 constexpr uint32_t kNetPendingOrderMs = 6000;
-// What one player can own at once, counted from the game's limits: the home group a network
-// map gives him (his station, its three escorts, the trade station and the three ships in
-// its bay: 8), the two ore sources of every player, which each copy makes as its own, and a
-// mercenary for every order of the book (never more than a bay holds, 16).
-constexpr int kNetHomeGroupUnits = 8 + 2 * kNetMaxPlayers;
-constexpr int kNetBayPlaces = 16;
-constexpr int kNetMaxOwnUnits = kNetHomeGroupUnits + kNetBayPlaces;
+// What one player can own at once. Every copy loads the same map for the same players, so a
+// member starts with as many units as this copy tells the others it has when its map runs (its
+// station, escorts and docked ships, the map's other stations and alien ships and the ore
+// sources, which each copy makes as its own). After that only the order book brings ships,
+// never more than his bay holds; and units destroyed still linger while their replacements
+// come.
+constexpr int kNetLingeringUnits = 8;
 
 // A rate a member may not exceed over time: refilled at a rate per second up to a cap, so
 // that datagrams arriving bunched still pass.
@@ -210,6 +210,7 @@ public:
     CNetPendingOrder pendingOrders[kNetPendingOrders] = {};
     int pendingCount = 0;
     std::vector<NetUnitTrack> tracks;
+    int startUnits = -1;   // this copy's own units as its map began to run; -1 not yet counted
     // Unit descriptions refused lately: a flood of one is refused without loading it again.
     char refusedPaths[8][256] = {};
     int refusedPathNext = 0;
@@ -246,6 +247,8 @@ public:
     void ProcessGameMessages();
     // Handles the current incoming message as an in-game message.
     void HandleGameMessage();
+    // The most units one player owns in this game.
+    int OwnUnitBound() const;
 
     // Composes the outgoing message: type byte and payload.
     void Compose(int type, const void* payload, int n);

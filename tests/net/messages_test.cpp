@@ -205,6 +205,7 @@ protected:
         g_Network.session.Init();
         g_Network.lobbyState = NET_NONE;
         g_Network.receiveCount = g_Network.sendCount = 0;
+        g_Network.startUnits = -1;   // the next test's map begins anew
         g_NetLobbyClock = timeGetTime;
         NetUseMemory(false);
         ClearMessageQueue();
@@ -675,6 +676,13 @@ TEST_F(StationMessages, AClientTakesNothingAboutItsOwnUnitsFromTheHost)
     EXPECT_EQ(stations[2]->dockedUnits[0]->baseValues[UNIT_BASE_HULL].bonus, 0.0f);
     EXPECT_STREQ(stations[2]->dockedUnits[0]->pilot.pilotName, "Pilot 0");
     EXPECT_EQ(ships[1]->hull, 100.0f);
+    // Nor does anyone speak on the radio as this copy's player, with its own ship.
+    NetMsgChat chat;
+    chat.recipient = -1, chat.speakerId = 1001, chat.senderIndex = 2;
+    std::snprintf(chat.text, sizeof chat.text, "surrender");
+    const int refused = g_Network.refusedMessages;
+    FromClient(1, 21, Pack(EncodeChat, chat));
+    EXPECT_EQ(g_Network.refusedMessages, refused + 1);
     // The host's word on another player's ship still holds.
     state[0] = 1;
     FromClient(1, 13, state);
@@ -905,21 +913,43 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
 // remote line is written at most once a second, with its count.
 TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
 {
-    // Pilots whose private data does not exist: the loader's own line is one of his too.
+    // The host's map begins to run (its first step below) with the most units a network map gives a copy (4 players
+    // on a map with an alien station: 20); every member starts with as many.
+    constexpr int kStart = 20;
+    for (int id = 10; id < 10 + kStart - 1; ++id) {
+        CUnit* u = new CUnit();
+        MakeShip(*u, GTYPE_SP_NPCSHIP, Vec3(0, float(id) * 100, 0));
+        u->pilot.ownerId = 0, u->pilot.objectId = id, u->pilot.side = 0;
+        CObjectList::Add(u);
+    }
+    // Client 1's start group, whose pilots' private data does not exist: the loader's own
+    // line is one of his too.
     NetMsgNewUnit nobody;
     ASSERT_TRUE(DecodeNewUnit(NewUnit(0, kHound).data(), int(NewUnit(0, kHound).size()), &nobody));
     std::snprintf(nobody.privateName, sizeof nobody.privateName, "Human/Nobody");
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < kStart - 5; ++i) {                    // 5 are the fixture's
         nobody.id = 1500 + i;
         FromClient(1, 11, Pack(EncodeNewUnit, nobody));
     }
     EXPECT_EQ(Lines("no private data"), 1);
-    for (int i = 0; i < kNetMaxOwnUnits + 20; ++i)
+    // Then every mercenary the order book gives and one more real ship: all of them are his.
+    for (int id = 200; id < 200 + kMaxDocked; ++id)
+        FromClient(1, 11, NewUnit(id, kHound));
+    FromClient(1, 11, NewUnit(300, kHound));
+    for (int id = 200; id < 200 + kMaxDocked; ++id)
+        EXPECT_TRUE(CObjectList::FindByIdAndOwner(id, 1)) << id;
+    EXPECT_TRUE(CObjectList::FindByIdAndOwner(300, 1));
+    // A unit nobody could name again, announced again and again, is none.
+    const uint32_t units = CObjectList::unitCount[1];
+    for (int i = 0; i < 3; ++i)
+        FromClient(1, 11, NewUnit(-1, kHound));
+    EXPECT_EQ(CObjectList::unitCount[1], units);
+    for (int i = 0; i < g_Network.OwnUnitBound() + 20; ++i)
         FromClient(1, 11, NewUnit(2000 + i, kHound));
     int owned = 0;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
         owned += CObjectList::units[1][i]->pilot.ownerId == 1;
-    EXPECT_EQ(owned + 2, kNetMaxOwnUnits);                     // and the two in its station's bay
+    EXPECT_EQ(owned + 2, g_Network.OwnUnitBound());            // and the two in its station's bay
     for (int i = 0; i < 200; ++i) {
         FromClient(1, 11, NewUnit(3000 + i, "Data/Space/Bullet/Laser M2/Main.obj"));
         FromClient(1, 18, Hit({0, 1001}, {1, 1001}, 0.0f));   // a bump of nothing
