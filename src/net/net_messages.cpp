@@ -287,6 +287,10 @@ void CNetwork::SendObjectMessage(int type, CGameObject* object, const void* seco
     // copy tells the others.
     if ((type == 13 || type == 14 || type == 16 || type == 17 || type == 19) && u->pilot.ownerId != session.ownIndex)
         return;
+    // Units the map made are first announced by the network's step, after the units' own in
+    // the map's first frame: a position before that would name a unit the others lack.
+    if (type == 13 && s_AnnounceRounds == 0)
+        return;
     switch (type) {
     case 11: {
         NetMsgNewUnit m;

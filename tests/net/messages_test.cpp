@@ -266,6 +266,16 @@ TEST_F(GameMessages, MessagesWaitUntilTheMapRuns)
     g_GameMode = 2;
     g_Network.ProcessGameMessages();
     EXPECT_EQ(g_Network.receiveCount, 0);
+    // A new map's first frame moves this copy's ship before the network's step announces it:
+    // its position waits for the announcement, which carries where it is.
+    NetResetAnnouncements();
+    Got(1);
+    g_Network.SendObjectMessage(13, ships[0]);
+    EXPECT_EQ(Got(1), Bytes{});
+    Advance(2100.0);
+    g_Network.ProcessGameMessages();
+    g_Network.SendObjectMessage(13, ships[0]);
+    EXPECT_EQ(Got(1), (Bytes{254, 11, 13}));
 }
 
 TEST_F(GameMessages, HostileDatagramsOfEveryTypeChangeNothing)
