@@ -774,6 +774,12 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         m.unit = {1, 1010}, m.order = code, m.subState = subState, m.destination = to;
         return Pack(EncodeOrder, m);
     };
+    auto again = [](Vec3 at) {
+        NetMsgNewUnit m;
+        DecodeNewUnit(NewUnit(1010, kHound).data(), int(NewUnit(1010, kHound).size()), &m);
+        m.position = at;
+        return Pack(EncodeNewUnit, m);
+    };
     const float big = 3e38f;
     // waitMs: the real time before it comes.
     const struct { int type; Bytes payload; int from = 1; uint32_t waitMs = 0; } rows[] = {
@@ -792,6 +798,7 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
         {13, state({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
+        {11, again(Vec3(0, 0, 5000))},                         // the same jump, announced again
         {13, state({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
         {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
     };
@@ -886,6 +893,7 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
 // Docked and launched again: upgrades and weapons only on the station menu's scales.
 TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
 {
+    stations[1]->position = Vec3(0, 0, 8000);
     FromClient(1, 11, NewUnit(1010, kHound));
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
     ASSERT_TRUE(hound);
@@ -917,6 +925,13 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
     FromClient(1, 17, undock(25, -0.05f, m9));                 // what a player can buy
     EXPECT_EQ(hound->baseValues[UNIT_BASE_HULL].bonus, 25.0f);
     EXPECT_NE(fitted().find(m9), std::string::npos);
+    // Launched, it flies on from the bay, far from where it was announced (as a ship that
+    // starts in the bay is).
+    NetMsgUnitState st;
+    st.unit = {1, 1010}, st.forward = Vec3(0, 0, 1), st.up = Vec3(0, 1, 0);
+    st.position = stations[1]->position + Vec3(0, 0, stations[1]->boundsRadius + 20.0f);
+    FromClient(1, 13, Pack(EncodeUnitState, st));
+    EXPECT_EQ(hound->position.z, st.position.z);
 }
 
 // A member announcing fresh units without end owns no more than a player can, and each
