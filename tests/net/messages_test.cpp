@@ -687,11 +687,10 @@ TEST_F(StationMessages, AClientTakesNothingAboutItsOwnUnitsFromTheHost)
     EXPECT_STREQ(stations[2]->dockedUnits[0]->pilot.pilotName, "Pilot 0");
     EXPECT_EQ(ships[1]->hull, 100.0f);
     // Nor does anyone speak on the radio as this copy's player, with its own ship.
-    NetMsgChat chat;
-    chat.recipient = -1, chat.speakerId = 1001, chat.senderIndex = 2;
-    std::snprintf(chat.text, sizeof chat.text, "surrender");
+    Bytes chat = Payload(21);
+    chat[8] = 2;                                               // the sender's index: ours
     const int refused = g_Network.refusedMessages;
-    FromClient(1, 21, Pack(EncodeChat, chat));
+    FromClient(1, 21, chat);
     EXPECT_EQ(g_Network.refusedMessages, refused + 1);
     // The host's word on another player's ship still holds.
     state[0] = 1;
@@ -721,12 +720,13 @@ protected:
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
-    static Bytes NewUnit(int id, const char* path, float scale = 1.0f, float speed = 5.0f, bool craft = true)
+    static Bytes NewUnit(int id, const char* path, float scale = 1.0f, float speed = 5.0f, bool craft = true,
+                         Vec3 at = Vec3(1, 2, 3))
     {
         NetMsgNewUnit u;
         DecodeNewUnit(Payload(11).data(), int(Payload(11).size()), &u);
         std::snprintf(u.path, sizeof u.path, "%s", path);
-        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft;
+        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft, u.position = at;
         return Pack(EncodeNewUnit, u);
     }
     static Bytes Hit(NetUnitRef victim, NetUnitRef attacker, float damage)
@@ -774,12 +774,6 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         m.unit = {1, 1010}, m.order = code, m.subState = subState, m.destination = to;
         return Pack(EncodeOrder, m);
     };
-    auto again = [](Vec3 at) {
-        NetMsgNewUnit m;
-        DecodeNewUnit(NewUnit(1010, kHound).data(), int(NewUnit(1010, kHound).size()), &m);
-        m.position = at;
-        return Pack(EncodeNewUnit, m);
-    };
     const float big = 3e38f;
     // waitMs: the real time before it comes.
     const struct { int type; Bytes payload; int from = 1; uint32_t waitMs = 0; } rows[] = {
@@ -798,7 +792,7 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
         {13, state({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
-        {11, again(Vec3(0, 0, 5000))},                         // the same jump, announced again
+        {11, NewUnit(1010, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
         {13, state({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
         {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
     };
