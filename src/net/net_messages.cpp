@@ -591,7 +591,7 @@ void CNetwork::HandleGameMessage()
             break;
         return;
     case 16:
-        if (!HandleDocked(p, n, senderId))
+        if (!HandleDocked(incoming, senderId, false))
             break;
         return;
     case 17:
@@ -656,14 +656,26 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
     return true;
 }
 
-bool CNetwork::HandleDocked(const uint8_t* p, int n, int senderId)
+bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
 {
     NetMsgDocked m;
-    if (!DecodeDocked(p, n, &m))
+    if (!DecodeDocked(e.data + 1, e.length - 1, &m))
         return false;
     CUnit* u = CObjectList::FindByIdAndOwner(m.unit.id, m.unit.owner);
     CUnit* station = CObjectList::FindByIdAndOwner(m.stationId, m.unit.owner);
-    if (!u || !station || u == station || !IsStationKindValue(station->kind) || !SpeaksFor(senderId, m.unit.owner))
+    if (!SpeaksFor(senderId, m.unit.owner) || (station && (u == station || !IsStationKindValue(station->kind))))
+        return false;
+    if (!u) {
+        // Told again with its announcement (the owner repeats those of docked ships): in
+        // its place already.
+        for (int i = 0; station && i < kMaxDocked; ++i)
+            if (const CUnit* d = station->dockedUnits[i]; d && d->pilot.objectId == m.unit.id && d->pilot.ownerId == m.unit.owner) {
+                RelayEntry(e);
+                return true;
+            }
+        return !kept && KeepForUnit(e, senderId, m.unit);
+    }
+    if (!station)
         return false;
     u->target = station;
     for (int i = 0; i < kMaxDocked; ++i)
@@ -679,7 +691,7 @@ bool CNetwork::HandleDocked(const uint8_t* p, int n, int senderId)
             CObjectList::Detach(u);
             break;
         }
-    Relay();
+    RelayEntry(e);
     return true;
 }
 
@@ -885,7 +897,12 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
         return;
     }
     if (CUnit* known = FindUnit({m.owner, m.id})) {
-        // Announced again: the unit we have is placed, no second one is made.
+        // Announced again: the unit we have is placed, no second one is made; one in a bay
+        // stays there.
+        if (CObjectList::IndexOf(known) < 0) {
+            Relay();
+            return;
+        }
         if (!MoveAllowed(known, m.position)) {
             RemoteLog(NETLOG_UNIT_REFUSED, m.owner, "Network: player %d's unit %d is refused: farther than it flies in the time",
                       m.owner + 1, m.id);
@@ -1079,26 +1096,8 @@ bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
         return true;
     }
     CUnit* u = FindUnit(m.unit);
-    if (!u) {
-        // Orders given while a map loads may come before their unit: kept for it a while.
-        if (kept || m.unit.id == -1)
-            return false;
-        // The unit's owner is the member that gave it (the host passes the others' on).
-        int oldest = -1, kept = 0;
-        for (int i = 0; i < pendingCount; ++i)
-            if (pendingOrders[i].owner == m.unit.owner && kept++ == 0)
-                oldest = i;
-        if (kept >= kNetPendingOrdersPerMember || pendingCount >= kNetPendingOrders) {
-            const int drop = oldest >= 0 ? oldest : 0;
-            std::memmove(pendingOrders + drop, pendingOrders + drop + 1,
-                         sizeof pendingOrders[0] * size_t(pendingCount - drop - 1));
-            --pendingCount;
-            RemoteLog(NETLOG_ORDER_LOST, senderId, "Network: an order for player %d's unit %d is lost: too many wait",
-                      m.unit.owner + 1, m.unit.id);
-        }
-        pendingOrders[pendingCount++] = {e, senderId, m.unit.owner, g_GameClock.NowMs()};
-        return true;
-    }
+    if (!u)
+        return !kept && KeepForUnit(e, senderId, m.unit);
     if (u->orderType == ACTION_DEAD)
         return false;
     CUnit* target = m.targetId == -1 ? nullptr : FindUnit({m.targetOwner, m.targetId});
@@ -1135,19 +1134,44 @@ bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
     return true;
 }
 
+bool CNetwork::KeepForUnit(const CNetReceiveEntry& e, int senderId, const NetUnitRef& unit)
+{
+    // Orders and dockings told while a map loads, or whose announcement was lost and comes
+    // again, may come before their unit: kept for it a while.
+    if (unit.id == -1)
+        return false;
+    // The unit's owner is the member that gave it (the host passes the others' on).
+    int oldest = -1, kept = 0;
+    for (int i = 0; i < pendingCount; ++i)
+        if (pendingOrders[i].unit.owner == unit.owner && kept++ == 0)
+            oldest = i;
+    if (kept >= kNetPendingOrdersPerMember || pendingCount >= kNetPendingOrders) {
+        const int drop = oldest >= 0 ? oldest : 0;
+        std::memmove(pendingOrders + drop, pendingOrders + drop + 1, sizeof pendingOrders[0] * size_t(pendingCount - drop - 1));
+        --pendingCount;
+        RemoteLog(NETLOG_ORDER_LOST, senderId, "Network: an order for player %d's unit %d is lost: too many wait",
+                  unit.owner + 1, unit.id);
+    }
+    pendingOrders[pendingCount++] = {e, senderId, unit, g_GameClock.NowMs()};
+    return true;
+}
+
 void CNetwork::ApplyPendingOrders(const NetUnitRef& unit)
 {
     for (int i = 0; i < pendingCount;) {
         const CNetPendingOrder& o = pendingOrders[i];
-        NetMsgOrder m;
-        if (!DecodeOrder(o.message.data + 1, o.message.length - 1, &m) || m.unit.owner != unit.owner || m.unit.id != unit.id) {
+        if (o.unit.owner != unit.owner || o.unit.id != unit.id) {
             ++i;
             continue;
         }
         const CNetPendingOrder taken = o;
         std::memmove(pendingOrders + i, pendingOrders + i + 1, sizeof pendingOrders[0] * size_t(pendingCount - i - 1));
         --pendingCount;
-        HandleOrder(taken.message, taken.senderId, true);
+        const CNetReceiveEntry& e = taken.message;
+        if (e.data[0] == 16)
+            HandleDocked(e, taken.senderId, true);
+        else
+            HandleOrder(e, taken.senderId, true);
     }
 }
 
@@ -1160,11 +1184,9 @@ void CNetwork::ExpirePendingOrders(uint32_t now)
             pendingOrders[kept++] = o;
             continue;
         }
-        NetMsgOrder m;
-        DecodeOrder(o.message.data + 1, o.message.length - 1, &m);
         ++refusedMessages;
         RemoteLog(NETLOG_ORDER_LOST, o.senderId, "Network: an order for player %d's unit %d found no unit: refused",
-                  m.unit.owner + 1, m.unit.id);
+                  o.unit.owner + 1, o.unit.id);
     }
     pendingCount = kept;
 }
@@ -1301,8 +1323,17 @@ void CNetwork::ProcessGameMessages()
             ++s_AnnounceRounds;
             for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
                 CUnit* u = CObjectList::units[1][i];
-                if (u->pilot.ownerId == session.ownIndex && u->pilot.side != 2 && u->IsCraft() && u->IsAlive())
-                    SendObjectMessage(11, u);
+                if (u->pilot.ownerId != session.ownIndex || u->pilot.side == 2 || !u->IsCraft() || !u->IsAlive())
+                    continue;
+                SendObjectMessage(11, u);
+                // The ships in its bay too, each with its docking: one told once at the start
+                // and lost would stay unknown to that copy.
+                if (IsStationKindValue(u->kind))
+                    for (CUnit* d : u->dockedUnits)
+                        if (d && d->pilot.ownerId == session.ownIndex && d->pilot.side != 2 && d->target == u) {
+                            SendObjectMessage(11, d);
+                            SendObjectMessage(16, d);
+                        }
             }
         }
     }

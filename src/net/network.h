@@ -113,12 +113,12 @@ enum NetRemoteLog {
     NETLOG_KINDS
 };
 
-// An order that came before its unit's announcement, kept for it a while.
+// An order or a docking (14, 16) that came before its unit's announcement, kept for it a while.
 struct CNetPendingOrder {
     CNetReceiveEntry message;
     int32_t senderId;
-    int32_t owner;   // the unit's owner: the member whose share it takes
-    uint32_t at;     // game-time ms of arrival
+    NetUnitRef unit;   // its owner is the member whose share it takes
+    uint32_t at;       // game-time ms of arrival
 };
 // Each member has a share of its own: one member's flood never pushes out another's orders.
 constexpr int kNetPendingOrdersPerMember = 32;
@@ -278,13 +278,15 @@ private:
     void HandleHit(const uint8_t* p, int n, int senderId, int sender);
     // Each false when the message is refused (its own refusals with their lines are handled).
     bool HandleUnitState(const uint8_t* p, int n, int senderId);
-    bool HandleDocked(const uint8_t* p, int n, int senderId);
+    bool HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept);
     bool HandleUndocked(const uint8_t* p, int n, int senderId);
     bool HandleHull(const uint8_t* p, int n, int senderId);
     bool HandleSwap(const uint8_t* p, int n, int senderId);
     bool HandleChat(const uint8_t* p, int n, int senderId, int sender);
     // Applies an order to its unit; false when refused. A unit not known yet keeps it.
     bool HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept);
+    // Keeps a message about a unit not announced yet; false when it cannot wait.
+    bool KeepForUnit(const CNetReceiveEntry& e, int senderId, const NetUnitRef& unit);
     void ApplyPendingOrders(const NetUnitRef& unit);
     void ExpirePendingOrders(uint32_t now);
     bool PathRefusedLately(const char* path) const;

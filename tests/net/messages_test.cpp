@@ -272,10 +272,22 @@ TEST_F(GameMessages, MessagesWaitUntilTheMapRuns)
     Got(1);
     g_Network.SendObjectMessage(13, ships[0]);
     EXPECT_EQ(Got(1), Bytes{});
+    // The round tells of the ships in its station's bay too, each with its docking.
+    CUnit* station = new CUnit();
+    MakeShip(*station, GTYPE_SP_STATION, Vec3(0, 0, 900));
+    station->pilot.ownerId = 0, station->pilot.objectId = 1000, station->pilot.side = 1;
+    CObjectList::Add(station);
+    CUnit* docked = new CUnit();
+    MakeShip(*docked, GTYPE_SP_NPCSHIP, Vec3(0, 0, 900));
+    docked->pilot.ownerId = 0, docked->pilot.objectId = 100, docked->pilot.side = 1, docked->target = station;
+    station->dockedUnits[0] = docked, station->dockedCount = 1;
     Advance(2100.0);
     g_Network.ProcessGameMessages();
     g_Network.SendObjectMessage(13, ships[0]);
-    EXPECT_EQ(Got(1), (Bytes{254, 11, 13}));
+    EXPECT_EQ(Got(1), (Bytes{254, 11, 11, 11, 16, 13}));
+    station->dockedUnits[0] = nullptr;
+    docked->Release();
+    delete docked;
 }
 
 TEST_F(GameMessages, HostileDatagramsOfEveryTypeChangeNothing)
@@ -999,11 +1011,23 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     EXPECT_EQ(hound->orderType, ACTION_DOCKING);
     EXPECT_EQ(hound->target, stations[1]);
     EXPECT_EQ(Got(2), (Bytes{11, 14}));
+    // So does a docking; told again with the announcement (wherever the owner keeps a ship
+    // in the bay), as the owner repeats those of its bay's ships, it changes nothing.
+    const int refused = g_Network.refusedMessages;
+    for (const Vec3 at : {Vec3(1, 2, 3), Vec3(0, 0, 20000)}) {
+        FromClient(1, 16, Docked(1, 1012, 1000));
+        FromClient(1, 11, NewUnit(1012, kHound, 1, 5, true, at));
+    }
+    EXPECT_EQ(stations[1]->dockedCount, 3);
+    EXPECT_EQ(stations[1]->dockedUnits[2], CObjectList::FindShipInStation(1012, 1));
+    EXPECT_EQ(Lines("farther than it flies"), 0);
+    Got(2);
     // One for a unit that never comes is dropped after a few seconds, with its line.
     FromClient(1, 14, Order(1, 1020, ACTION_DOCKING, 30.0f));
     Advance(double(kNetPendingOrderMs) + 100.0);
     g_Network.ProcessGameMessages();
     EXPECT_EQ(Lines("found no unit"), 1);
+    EXPECT_EQ(g_Network.refusedMessages, refused + 1);
     // Another member's flood of orders for units it never announces leaves an early order
     // of client 2's in its own share.
     FromClient(2, 14, Order(2, 1011, ACTION_DOCKING, 30.0f));
