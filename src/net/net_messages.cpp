@@ -36,7 +36,6 @@ constexpr uint32_t kChatTop = 0xFFFF3232u;
 constexpr uint32_t kChatBottom = 0xFF643232u;
 // Own units are announced again on the first keep-alive rounds (12 s): a copy still loading
 // on a busy machine may have lost the first announcements from a full queue or a lossy link.
-constexpr int kAnnounceRounds = 6;
 int s_AnnounceRounds = 0;
 int s_GameNumber = 0;
 
@@ -1312,14 +1311,14 @@ void CNetwork::ProcessGameMessages()
     if (startUnits < 0)
         startUnits = CountOwned(session.ownIndex, true);
 
-    if (NetSince(&keepAliveTime, now) > 2000) {
+    if (NetSince(&keepAliveTime, now) > kNetAnnounceRoundMs) {
         Compose(254, nullptr, 0);
         if (host)
             SendToClients(nullptr);
         else if (session.hostIndex != -1)
             SendToEntry(0);
         keepAliveTime = now;
-        if (s_AnnounceRounds < kAnnounceRounds) {
+        if (s_AnnounceRounds < kNetAnnounceRounds) {
             ++s_AnnounceRounds;
             for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
                 CUnit* u = CObjectList::units[1][i];

@@ -123,7 +123,11 @@ struct CNetPendingOrder {
 // Each member has a share of its own: one member's flood never pushes out another's orders.
 constexpr int kNetPendingOrdersPerMember = 32;
 constexpr int kNetPendingOrders = kNetPendingOrdersPerMember * kNetMaxPlayers;
-constexpr uint32_t kNetPendingOrderMs = 6000;
+// Units the map makes are announced in rounds, 2 s apart, from the owner's start: a kept
+// message waits as long as the rounds go on, so that one lost announcement is no lost unit.
+constexpr int kNetAnnounceRounds = 6;
+constexpr uint32_t kNetAnnounceRoundMs = 2000;
+constexpr uint32_t kNetPendingOrderMs = kNetAnnounceRounds * kNetAnnounceRoundMs + 2000;
 // What one player can own at once. Every copy loads the same map for the same players, so a
 // member starts with as many units as this copy tells the others it has when its map runs (its
 // station, escorts and docked ships, the map's other stations and alien ships and the ore

@@ -1022,10 +1022,22 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     EXPECT_EQ(stations[1]->dockedUnits[2], CObjectList::FindShipInStation(1012, 1));
     EXPECT_EQ(Lines("farther than it flies"), 0);
     Got(2);
-    // One for a unit that never comes is dropped after a few seconds, with its line.
+    // It waits as long as the owner's announcement rounds go on: the unit may come with the
+    // last (the players meanwhile keep in touch).
+    FromClient(1, 14, Order(1, 1013, ACTION_DOCKING, 30.0f));
+    for (int step = 0; step < 3; ++step) {
+        Advance(double((kNetAnnounceRounds - 1) * kNetAnnounceRoundMs) / 3 + 100.0);
+        FromClient(1, 255, {}), FromClient(2, 255, {});
+    }
+    FromClient(1, 11, NewUnit(1013, kHound));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1013, 1));
+    EXPECT_EQ(CObjectList::FindByIdAndOwner(1013, 1)->orderType, ACTION_DOCKING);
+    // One for a unit that never comes is dropped after that, with its line.
     FromClient(1, 14, Order(1, 1020, ACTION_DOCKING, 30.0f));
-    Advance(double(kNetPendingOrderMs) + 100.0);
-    g_Network.ProcessGameMessages();
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        Advance(double(kNetPendingOrderMs) / 4 + 100.0);
+        FromClient(1, 255, {}), FromClient(2, 255, {});
+    }
     EXPECT_EQ(Lines("found no unit"), 1);
     EXPECT_EQ(g_Network.refusedMessages, refused + 1);
     // Another member's flood of orders for units it never announces leaves an early order
