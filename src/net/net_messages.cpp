@@ -674,8 +674,8 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
             }
         return !kept && KeepForUnit(e, senderId, m.unit);
     }
-    if (!station)
-        return false;
+    if (!station)   // its station's announcement was lost: it waits for the station
+        return !kept && KeepForUnit(e, senderId, {m.unit.owner, m.stationId});
     u->target = station;
     for (int i = 0; i < kMaxDocked; ++i)
         if (!station->dockedUnits[i]) {

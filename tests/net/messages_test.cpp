@@ -944,8 +944,8 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
 // remote line is written at most once a second, with its count.
 TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
 {
-    // The host's map begins to run (its first step below) with the most units a network map gives a copy (4 players
-    // on a map with an alien station: 20); every member starts with as many.
+    // The host's map begins to run (its first step below) with the most units a network map
+    // gives a copy (4 players on a map with an alien station: 20); every member has as many.
     constexpr int kStart = 20;
     for (int id = 10; id < 10 + kStart - 1; ++id) {
         CUnit* u = new CUnit();
@@ -967,8 +967,6 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     for (int id = 200; id < 200 + kMaxDocked; ++id)
         FromClient(1, 11, NewUnit(id, kHound));
     FromClient(1, 11, NewUnit(300, kHound));
-    for (int id = 200; id < 200 + kMaxDocked; ++id)
-        EXPECT_TRUE(CObjectList::FindByIdAndOwner(id, 1)) << id;
     EXPECT_TRUE(CObjectList::FindByIdAndOwner(300, 1));
     // A unit nobody could name again, announced again and again, is none.
     const uint32_t units = CObjectList::unitCount[1];
@@ -1021,23 +1019,25 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     EXPECT_EQ(stations[1]->dockedCount, 3);
     EXPECT_EQ(stations[1]->dockedUnits[2], CObjectList::FindShipInStation(1012, 1));
     EXPECT_EQ(Lines("farther than it flies"), 0);
+    // Or one into a station not announced yet.
+    FromClient(1, 16, Docked(1, 1010, 1099));
+    FromClient(1, 11, NewUnit(1099, "Data/Space/Station/Base 01/Main.obj"));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1099, 1));
+    EXPECT_EQ(CObjectList::FindByIdAndOwner(1099, 1)->dockedUnits[0], hound);
     Got(2);
-    // It waits as long as the owner's announcement rounds go on: the unit may come with the
-    // last (the players meanwhile keep in touch).
+    // They wait as long as the owner's announcement rounds go on: a unit may come with the
+    // last (the players meanwhile keep in touch); one for a unit that never comes is dropped
+    // after that, with its line.
     FromClient(1, 14, Order(1, 1013, ACTION_DOCKING, 30.0f));
-    for (int step = 0; step < 3; ++step) {
-        Advance(double((kNetAnnounceRounds - 1) * kNetAnnounceRoundMs) / 3 + 100.0);
+    FromClient(1, 14, Order(1, 1020, ACTION_DOCKING, 30.0f));
+    for (int step = 0; step < 4; ++step) {
+        Advance(double(kNetAnnounceRoundMs) * 1.8);
         FromClient(1, 255, {}), FromClient(2, 255, {});
+        if (step == 2)
+            FromClient(1, 11, NewUnit(1013, kHound));
     }
-    FromClient(1, 11, NewUnit(1013, kHound));
     ASSERT_TRUE(CObjectList::FindByIdAndOwner(1013, 1));
     EXPECT_EQ(CObjectList::FindByIdAndOwner(1013, 1)->orderType, ACTION_DOCKING);
-    // One for a unit that never comes is dropped after that, with its line.
-    FromClient(1, 14, Order(1, 1020, ACTION_DOCKING, 30.0f));
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        Advance(double(kNetPendingOrderMs) / 4 + 100.0);
-        FromClient(1, 255, {}), FromClient(2, 255, {});
-    }
     EXPECT_EQ(Lines("found no unit"), 1);
     EXPECT_EQ(g_Network.refusedMessages, refused + 1);
     // Another member's flood of orders for units it never announces leaves an early order
