@@ -173,14 +173,16 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
                     std::sscanf(l.c_str(), "Network: joined the game as player %d", &own);
         }
         // The other three players' stations arrived, and their chat lines. A player's stations
-        // share one log line a second, so the one named may be another of his than unit 1000.
+        // share one log line a second, so the one named may be another of his than unit 1000,
+        // an ore mine (a station too) among them.
         for (int p = 1; p <= kCopies; ++p) {
             if (p == own)
                 continue;
             const std::string unit = "Network: player " + std::to_string(p) + "'s unit ";
             EXPECT_GE(std::count_if(log.begin(), log.end(),
                                     [&](const std::string& l) {
-                                        return l.rfind(unit, 0) == 0 && l.find(" joins (Data/Space/Station/") != std::string::npos;
+                                        return l.rfind(unit, 0) == 0 && (l.find(" joins (Data/Space/Station/") != std::string::npos ||
+                                                                         l.find(" joins (Data/Space/Ship/Mine ") != std::string::npos);
                                     }),
                       1)
                 << "player " << p;
