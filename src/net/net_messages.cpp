@@ -609,7 +609,7 @@ void CNetwork::HandleGameMessage()
             break;
         return;
     case 21:
-        if (!HandleChat(p, n, senderId, sender))
+        if (!HandleChat(incoming, senderId, false))
             break;
         return;
     case 254:
@@ -631,9 +631,11 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
     NetMsgUnitState m;
     if (!DecodeUnitState(p, n, &m))
         return false;
-    CUnit* u = FindUnit(m.unit);
-    if (!u || !SpeaksFor(senderId, m.unit.owner))
+    if (!SpeaksFor(senderId, m.unit.owner))
         return false;
+    CUnit* u = FindUnit(m.unit);
+    if (!u)
+        return true;   // not announced yet (or gone): the next state after its announcement places it
     if (!Placement(m.position, m.up, m.forward) || Vec3Length(m.axis) > kMaxTurnStep ||
         !Motion(u, m.flight, m.speed, m.speedPercent)) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d off the game's scales is refused",
@@ -788,9 +790,13 @@ bool CNetwork::HandleHull(const uint8_t* p, int n, int senderId)
     NetMsgHull m;
     if (!DecodeHull(p, n, &m))
         return false;
-    CUnit* u = FindUnit(m.unit);
     // Only the owner reports a hull (the others' hits travel as 18), and only one it can have.
-    if (!u || !SpeaksFor(senderId, m.unit.owner) || !(m.hull >= 0.0f && m.hull <= u->hullMax))
+    if (!SpeaksFor(senderId, m.unit.owner))
+        return false;
+    CUnit* u = FindUnit(m.unit);
+    if (!u)
+        return true;   // not announced yet: its announcement and later reports carry the hull
+    if (!(m.hull >= 0.0f && m.hull <= u->hullMax))
         return false;
     u->hull = m.hull;
     Relay();
@@ -828,9 +834,11 @@ bool CNetwork::HandleSwap(const uint8_t* p, int n, int senderId)
     return true;
 }
 
-bool CNetwork::HandleChat(const uint8_t* p, int n, int senderId, int sender)
+bool CNetwork::HandleChat(const CNetReceiveEntry& e, int senderId, bool kept)
 {
     const bool host = session.role == 0;
+    const uint8_t* p = e.data + 1;
+    const int n = e.length - 1;
     NetMsgChat m;
     if (!DecodeChat(p, n, &m))
         return false;
@@ -840,13 +848,14 @@ bool CNetwork::HandleChat(const uint8_t* p, int n, int senderId, int sender)
     CUnit* speaker = CObjectList::FindByIdAndOwner(m.speakerId, m.senderIndex);
     if (!speaker)
         speaker = CObjectList::FindShipInStation(m.speakerId, m.senderIndex);
-    if (!speaker)
-        return false;
+    if (!speaker)   // its announcement was lost and comes again: the line waits for it
+        return !kept && KeepForUnit(e, senderId, {m.senderIndex, m.speakerId});
     if (host) {
+        const int sender = session.FindIndexByAddress(e.from);
         outgoing[0] = 21;
         SetPayload(p, n);
         for (int i = 0; i < session.playerCount && i < kNetMaxPlayers; ++i)
-            if (session.playerIds[i] != session.ownIndex && i != sender && !NetSameHost(session.Address(i), incoming.from) &&
+            if (session.playerIds[i] != session.ownIndex && i != sender && !NetSameHost(session.Address(i), e.from) &&
                 (m.recipient == -1 || session.playerIds[i] == m.recipient))
                 SendToEntry(i);
     }
@@ -1135,8 +1144,8 @@ bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
 
 bool CNetwork::KeepForUnit(const CNetReceiveEntry& e, int senderId, const NetUnitRef& unit)
 {
-    // Orders and dockings told while a map loads, or whose announcement was lost and comes
-    // again, may come before their unit: kept for it a while.
+    // Orders, dockings and chat lines told while a map loads, or whose unit's announcement was
+    // lost and comes again, may come before their unit: kept for it a while.
     if (unit.id == -1)
         return false;
     // The unit's owner is the member that gave it (the host passes the others' on).
@@ -1146,10 +1155,11 @@ bool CNetwork::KeepForUnit(const CNetReceiveEntry& e, int senderId, const NetUni
             oldest = i;
     if (kept >= kNetPendingOrdersPerMember || pendingCount >= kNetPendingOrders) {
         const int drop = oldest >= 0 ? oldest : 0;
+        const CNetPendingOrder lost = pendingOrders[drop];
         std::memmove(pendingOrders + drop, pendingOrders + drop + 1, sizeof pendingOrders[0] * size_t(pendingCount - drop - 1));
         --pendingCount;
-        RemoteLog(NETLOG_ORDER_LOST, senderId, "Network: an order for player %d's unit %d is lost: too many wait",
-                  unit.owner + 1, unit.id);
+        RemoteLog(NETLOG_ORDER_LOST, senderId, "Network: message %d for player %d's unit %d is lost: too many wait",
+                  lost.message.data[0], lost.unit.owner + 1, lost.unit.id);
     }
     pendingOrders[pendingCount++] = {e, senderId, unit, g_GameClock.NowMs()};
     return true;
@@ -1169,6 +1179,8 @@ void CNetwork::ApplyPendingOrders(const NetUnitRef& unit)
         const CNetReceiveEntry& e = taken.message;
         if (e.data[0] == 16)
             HandleDocked(e, taken.senderId, true);
+        else if (e.data[0] == 21)
+            HandleChat(e, taken.senderId, true);
         else
             HandleOrder(e, taken.senderId, true);
     }
@@ -1184,8 +1196,8 @@ void CNetwork::ExpirePendingOrders(uint32_t now)
             continue;
         }
         ++refusedMessages;
-        RemoteLog(NETLOG_ORDER_LOST, o.senderId, "Network: an order for player %d's unit %d found no unit: refused",
-                  o.unit.owner + 1, o.unit.id);
+        RemoteLog(NETLOG_ORDER_LOST, o.senderId, "Network: message %d for player %d's unit %d found no unit: refused",
+                  o.message.data[0], o.unit.owner + 1, o.unit.id);
     }
     pendingCount = kept;
 }

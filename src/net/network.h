@@ -113,7 +113,8 @@ enum NetRemoteLog {
     NETLOG_KINDS
 };
 
-// An order or a docking (14, 16) that came before its unit's announcement, kept for it a while.
+// An order, a docking or a chat line (14, 16, 21) that came before its unit's announcement,
+// kept for it a while.
 struct CNetPendingOrder {
     CNetReceiveEntry message;
     int32_t senderId;
@@ -286,7 +287,8 @@ private:
     bool HandleUndocked(const uint8_t* p, int n, int senderId);
     bool HandleHull(const uint8_t* p, int n, int senderId);
     bool HandleSwap(const uint8_t* p, int n, int senderId);
-    bool HandleChat(const uint8_t* p, int n, int senderId, int sender);
+    // A line whose speaker is not announced yet waits for it as an order does.
+    bool HandleChat(const CNetReceiveEntry& e, int senderId, bool kept);
     // Applies an order to its unit; false when refused. A unit not known yet keeps it.
     bool HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept);
     // Keeps a message about a unit not announced yet; false when it cannot wait.

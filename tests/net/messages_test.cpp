@@ -1025,6 +1025,33 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     ASSERT_TRUE(CObjectList::FindByIdAndOwner(1099, 1));
     EXPECT_EQ(CObjectList::FindByIdAndOwner(1099, 1)->dockedUnits[0], hound);
     Got(2);
+    // A state, a hull and a chat line before their unit are no refusals: the line waits and
+    // shows with the unit, the next state and hull apply. About another's unit, or a known
+    // unit's hull it cannot have, they are refused as ever.
+    NetMsgUnitState st;
+    DecodeUnitState(Payload(13).data(), int(Payload(13).size()), &st);
+    st.unit = {1, 1014}, st.position = Vec3(2, 2, 3);
+    NetMsgHull hu;
+    hu.unit = {1, 1014}, hu.hull = 30;
+    NetMsgChat chat;
+    chat.recipient = -1, chat.speakerId = 1014, chat.senderIndex = 1;
+    std::snprintf(chat.text, sizeof chat.text, "early");
+    FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 19, Pack(EncodeHull, hu)), FromClient(1, 21, Pack(EncodeChat, chat));
+    EXPECT_EQ(g_Network.refusedMessages, refused);
+    EXPECT_EQ(Lines("chat from player 2: early"), 0);
+    FromClient(1, 11, NewUnit(1014, kHound));
+    EXPECT_EQ(Lines("chat from player 2: early"), 1);
+    EXPECT_EQ(Got(2), (Bytes{11, 21}));
+    FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 19, Pack(EncodeHull, hu));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1014, 1));
+    EXPECT_EQ(CObjectList::FindByIdAndOwner(1014, 1)->position.x, 2.0f);
+    EXPECT_EQ(CObjectList::FindByIdAndOwner(1014, 1)->hull, 30.0f);
+    hu.hull = -1;
+    FromClient(1, 19, Pack(EncodeHull, hu));
+    st.unit = hu.unit = {2, 1015};
+    FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 19, Pack(EncodeHull, hu));
+    EXPECT_EQ(g_Network.refusedMessages, refused + 3);
+    Got(2);
     // They wait as long as the owner's announcement rounds go on: a unit may come with the
     // last (the players meanwhile keep in touch); one for a unit that never comes is dropped
     // after that, with its line.
@@ -1039,7 +1066,7 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     ASSERT_TRUE(CObjectList::FindByIdAndOwner(1013, 1));
     EXPECT_EQ(CObjectList::FindByIdAndOwner(1013, 1)->orderType, ACTION_DOCKING);
     EXPECT_EQ(Lines("found no unit"), 1);
-    EXPECT_EQ(g_Network.refusedMessages, refused + 1);
+    EXPECT_EQ(g_Network.refusedMessages, refused + 4);
     // Another member's flood of orders for units it never announces leaves an early order
     // of client 2's in its own share.
     FromClient(2, 14, Order(2, 1011, ACTION_DOCKING, 30.0f));
