@@ -190,10 +190,9 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
         }
         EXPECT_EQ(Count(log, "Network: test lobby ends"), 1);
         // Orders given while the map loads come before their units: they wait for them, and
-        // none is refused; nor is a state, a hull or a chat line whose unit's announcement was
-        // lost, nor a hit an honest copy tells.
-        for (const char* type : {"13", "14", "19", "21"})
-            EXPECT_EQ(Count(log, std::string("Network: message ") + type + " "), 0) << type;
+        // none is refused, nor a state, hull or chat line before them; nor a hit an honest copy tells.
+        for (const char* type : {"13 ", "14 ", "19 ", "21 "})
+            EXPECT_EQ(Count(log, std::string("Network: message ") + type), 0) << type;
         EXPECT_EQ(Count(log, "found no unit"), 0);
         EXPECT_EQ(Count(log, "Network: a hit for "), 0);
         // Nor a shot or a move: each within what the unit's weapons and engine do.

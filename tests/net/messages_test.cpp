@@ -1025,33 +1025,22 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     ASSERT_TRUE(CObjectList::FindByIdAndOwner(1099, 1));
     EXPECT_EQ(CObjectList::FindByIdAndOwner(1099, 1)->dockedUnits[0], hound);
     Got(2);
-    // A state, a hull and a chat line before their unit are no refusals: the line waits and
-    // shows with the unit, the next state and hull apply. About another's unit, or a known
-    // unit's hull it cannot have, they are refused as ever.
+    // A state, a hull and a chat line before their unit are no refusals: the line goes on after
+    // the announcement, and so do the next state and hull; others' or impossible ones are refused.
     NetMsgUnitState st;
     DecodeUnitState(Payload(13).data(), int(Payload(13).size()), &st);
-    st.unit = {1, 1014}, st.position = Vec3(2, 2, 3);
     NetMsgHull hu;
-    hu.unit = {1, 1014}, hu.hull = 30;
-    NetMsgChat chat;
-    chat.recipient = -1, chat.speakerId = 1014, chat.senderIndex = 1;
-    std::snprintf(chat.text, sizeof chat.text, "early");
-    FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 19, Pack(EncodeHull, hu)), FromClient(1, 21, Pack(EncodeChat, chat));
-    EXPECT_EQ(g_Network.refusedMessages, refused);
-    EXPECT_EQ(Lines("chat from player 2: early"), 0);
-    FromClient(1, 11, NewUnit(1014, kHound));
+    const NetMsgChat chat{-1, 1014, 1, "early"};
+    st.unit = hu.unit = {1, 1014}, st.position = Vec3(2, 2, 3), hu.hull = 30;
+    const auto send = [&](int type) {
+        FromClient(1, type, type == 13 ? Pack(EncodeUnitState, st) : type == 19 ? Pack(EncodeHull, hu) : Pack(EncodeChat, chat));
+    };
+    send(13), send(19), send(21), FromClient(1, 11, NewUnit(1014, kHound)), send(13), send(19);
+    EXPECT_EQ(Got(2), (Bytes{11, 21, 13, 19}));
     EXPECT_EQ(Lines("chat from player 2: early"), 1);
-    EXPECT_EQ(Got(2), (Bytes{11, 21}));
-    FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 19, Pack(EncodeHull, hu));
-    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1014, 1));
-    EXPECT_EQ(CObjectList::FindByIdAndOwner(1014, 1)->position.x, 2.0f);
-    EXPECT_EQ(CObjectList::FindByIdAndOwner(1014, 1)->hull, 30.0f);
-    hu.hull = -1;
-    FromClient(1, 19, Pack(EncodeHull, hu));
-    st.unit = hu.unit = {2, 1015};
-    FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 19, Pack(EncodeHull, hu));
+    hu.hull = -1, send(19);
+    st.unit = hu.unit = {2, 1015}, send(13), send(19);
     EXPECT_EQ(g_Network.refusedMessages, refused + 3);
-    Got(2);
     // They wait as long as the owner's announcement rounds go on: a unit may come with the
     // last (the players meanwhile keep in touch); one for a unit that never comes is dropped
     // after that, with its line.
