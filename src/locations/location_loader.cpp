@@ -500,7 +500,9 @@ bool ReadShipGroups(CLocationFile& file)
             if (GroupModelCount(path) > 0)
                 PickGroupModel(path, GameRand());
             CUnit* ship = new CUnit();
-            if (!ship->Load(path, -1)) {
+            // In a network game the other copies name every unit by its id: a group's ships
+            // need ids of their own, or each announcement of one would be a new ship there.
+            if (!ship->Load(path, g_GameMode == 2 ? CObjectList::NextId() : -1)) {
                 Missing("ship \"%s\" of the group in %s(%d) cannot be loaded", path, file.Name(), firstLine);
                 CObjectList::Remove(ship);
                 continue;

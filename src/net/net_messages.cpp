@@ -36,7 +36,6 @@ constexpr uint32_t kChatTop = 0xFFFF3232u;
 constexpr uint32_t kChatBottom = 0xFF643232u;
 // Own units are announced again on the first keep-alive rounds (12 s): a copy still loading
 // on a busy machine may have lost the first announcements from a full queue or a lossy link.
-constexpr int kAnnounceRounds = 6;
 int s_AnnounceRounds = 0;
 int s_GameNumber = 0;
 
@@ -181,7 +180,6 @@ bool RoundsSpent(const CItem* it, const NetUnitTrack* t, int i)
 FirePower FireOf(const CUnit* a, const NetUnitTrack* t)
 {
     static_assert(kMaxUnitItems <= kNetMaxWeapons, "a track counts the shots of every item");
-    static_assert(kNetBayPlaces == kMaxDocked, "the most a player owns counts a bay's places");
     FirePower f;
     for (int i = 0; i < a->itemCount && i < kMaxUnitItems; ++i) {
         const CItem* it = a->items[i];
@@ -219,15 +217,16 @@ HitReach HitCeiling(const CUnit* a, const CUnit* v, const FirePower& f)
     return h;
 }
 
-// Units of an owner in space and in the docking bays.
-int CountOwned(int owner)
+// Units of an owner in space and in the docking bays. Told: only those this copy tells the
+// others of, its craft but the pirates (another's units are all told ones).
+int CountOwned(int owner, bool told = false)
 {
     int n = 0;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
         const CUnit* u = CObjectList::units[1][i];
         if (!u)
             continue;
-        n += u->pilot.ownerId == owner;
+        n += u->pilot.ownerId == owner && (!told || (u->objectClass == GCLASS_SPACE_SHIP && u->pilot.side != 2));
         if (IsStationKindValue(u->kind))
             for (const CUnit* d : u->dockedUnits)
                 n += d && d->pilot.ownerId == owner;
@@ -286,6 +285,10 @@ void CNetwork::SendObjectMessage(int type, CGameObject* object, const void* seco
     // Every copy moves, orders, docks and reports the hull of only its own units; the owner's
     // copy tells the others.
     if ((type == 13 || type == 14 || type == 16 || type == 17 || type == 19) && u->pilot.ownerId != session.ownIndex)
+        return;
+    // Units the map made are first announced by the network's step, after the units' own in
+    // the map's first frame: a position before that would name a unit the others lack.
+    if (type == 13 && s_AnnounceRounds == 0)
         return;
     switch (type) {
     case 11: {
@@ -587,7 +590,7 @@ void CNetwork::HandleGameMessage()
             break;
         return;
     case 16:
-        if (!HandleDocked(p, n, senderId))
+        if (!HandleDocked(incoming, senderId, false))
             break;
         return;
     case 17:
@@ -606,7 +609,7 @@ void CNetwork::HandleGameMessage()
             break;
         return;
     case 21:
-        if (!HandleChat(p, n, senderId, sender))
+        if (!HandleChat(incoming, senderId, false))
             break;
         return;
     case 254:
@@ -628,9 +631,11 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
     NetMsgUnitState m;
     if (!DecodeUnitState(p, n, &m))
         return false;
-    CUnit* u = FindUnit(m.unit);
-    if (!u || !SpeaksFor(senderId, m.unit.owner))
+    if (!SpeaksFor(senderId, m.unit.owner))
         return false;
+    CUnit* u = FindUnit(m.unit);
+    if (!u)
+        return true;   // not announced yet (or gone): the next state after its announcement places it
     if (!Placement(m.position, m.up, m.forward) || Vec3Length(m.axis) > kMaxTurnStep ||
         !Motion(u, m.flight, m.speed, m.speedPercent)) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d off the game's scales is refused",
@@ -652,15 +657,27 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
     return true;
 }
 
-bool CNetwork::HandleDocked(const uint8_t* p, int n, int senderId)
+bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
 {
     NetMsgDocked m;
-    if (!DecodeDocked(p, n, &m))
+    if (!DecodeDocked(e.data + 1, e.length - 1, &m))
         return false;
     CUnit* u = CObjectList::FindByIdAndOwner(m.unit.id, m.unit.owner);
     CUnit* station = CObjectList::FindByIdAndOwner(m.stationId, m.unit.owner);
-    if (!u || !station || u == station || !IsStationKindValue(station->kind) || !SpeaksFor(senderId, m.unit.owner))
+    if (!SpeaksFor(senderId, m.unit.owner) || (station && (u == station || !IsStationKindValue(station->kind))))
         return false;
+    if (!u) {
+        // Told again with its announcement (the owner repeats those of docked ships): in
+        // its place already.
+        for (int i = 0; station && i < kMaxDocked; ++i)
+            if (const CUnit* d = station->dockedUnits[i]; d && d->pilot.objectId == m.unit.id && d->pilot.ownerId == m.unit.owner) {
+                RelayEntry(e);
+                return true;
+            }
+        return !kept && KeepForUnit(e, senderId, m.unit);
+    }
+    if (!station)   // its station's announcement was lost: it waits for the station
+        return !kept && KeepForUnit(e, senderId, {m.unit.owner, m.stationId});
     u->target = station;
     for (int i = 0; i < kMaxDocked; ++i)
         if (!station->dockedUnits[i]) {
@@ -675,7 +692,7 @@ bool CNetwork::HandleDocked(const uint8_t* p, int n, int senderId)
             CObjectList::Detach(u);
             break;
         }
-    Relay();
+    RelayEntry(e);
     return true;
 }
 
@@ -773,9 +790,13 @@ bool CNetwork::HandleHull(const uint8_t* p, int n, int senderId)
     NetMsgHull m;
     if (!DecodeHull(p, n, &m))
         return false;
-    CUnit* u = FindUnit(m.unit);
     // Only the owner reports a hull (the others' hits travel as 18), and only one it can have.
-    if (!u || !SpeaksFor(senderId, m.unit.owner) || !(m.hull >= 0.0f && m.hull <= u->hullMax))
+    if (!SpeaksFor(senderId, m.unit.owner))
+        return false;
+    CUnit* u = FindUnit(m.unit);
+    if (!u)
+        return true;   // not announced yet: its announcement and later reports carry the hull
+    if (!(m.hull >= 0.0f && m.hull <= u->hullMax))
         return false;
     u->hull = m.hull;
     Relay();
@@ -813,25 +834,28 @@ bool CNetwork::HandleSwap(const uint8_t* p, int n, int senderId)
     return true;
 }
 
-bool CNetwork::HandleChat(const uint8_t* p, int n, int senderId, int sender)
+bool CNetwork::HandleChat(const CNetReceiveEntry& e, int senderId, bool kept)
 {
     const bool host = session.role == 0;
+    const uint8_t* p = e.data + 1;
+    const int n = e.length - 1;
     NetMsgChat m;
     if (!DecodeChat(p, n, &m))
         return false;
-    // The chat speaks for its own sender only.
-    if (host && m.senderIndex != senderId)
+    // The chat speaks for its own sender only, and nobody speaks as this copy's player.
+    if (!SpeaksFor(senderId, m.senderIndex))
         return false;
     CUnit* speaker = CObjectList::FindByIdAndOwner(m.speakerId, m.senderIndex);
     if (!speaker)
         speaker = CObjectList::FindShipInStation(m.speakerId, m.senderIndex);
-    if (!speaker)
-        return false;
+    if (!speaker)   // its announcement was lost and comes again: the line waits for it
+        return !kept && KeepForUnit(e, senderId, {m.senderIndex, m.speakerId});
     if (host) {
+        const int sender = session.FindIndexByAddress(e.from);
         outgoing[0] = 21;
         SetPayload(p, n);
         for (int i = 0; i < session.playerCount && i < kNetMaxPlayers; ++i)
-            if (session.playerIds[i] != session.ownIndex && i != sender && !NetSameHost(session.Address(i), incoming.from) &&
+            if (session.playerIds[i] != session.ownIndex && i != sender && !NetSameHost(session.Address(i), e.from) &&
                 (m.recipient == -1 || session.playerIds[i] == m.recipient))
                 SendToEntry(i);
     }
@@ -870,7 +894,8 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
     NetMsgNewUnit m;
     const bool host = session.role == 0;
     // A client announces only its own units; nobody announces ours.
-    if (!DecodeNewUnit(p, n, &m) || (host && m.owner != senderId) || m.owner == session.ownIndex) {
+    // A unit without an id could never be named again: each announcement would make another.
+    if (!DecodeNewUnit(p, n, &m) || (host && m.owner != senderId) || m.owner == session.ownIndex || m.id < 0) {
         Refused(11, session.FindIndexById(senderId));
         return;
     }
@@ -880,7 +905,12 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
         return;
     }
     if (CUnit* known = FindUnit({m.owner, m.id})) {
-        // Announced again: the unit we have is placed, no second one is made.
+        // Announced again: the unit we have is placed, no second one is made; one in a bay
+        // stays there.
+        if (CObjectList::IndexOf(known) < 0) {
+            Relay();
+            return;
+        }
         if (!MoveAllowed(known, m.position)) {
             RemoteLog(NETLOG_UNIT_REFUSED, m.owner, "Network: player %d's unit %d is refused: farther than it flies in the time",
                       m.owner + 1, m.id);
@@ -891,7 +921,7 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
         Relay();
         return;
     }
-    if (CountOwned(m.owner) >= kNetMaxOwnUnits) {
+    if (CountOwned(m.owner) >= OwnUnitBound()) {
         RemoteLog(NETLOG_UNIT_REFUSED, m.owner, "Network: player %d's unit %d is refused: more than a player has",
                   m.owner + 1, m.id);
         return;
@@ -1074,26 +1104,8 @@ bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
         return true;
     }
     CUnit* u = FindUnit(m.unit);
-    if (!u) {
-        // Orders given while a map loads may come before their unit: kept for it a while.
-        if (kept || m.unit.id == -1)
-            return false;
-        // The unit's owner is the member that gave it (the host passes the others' on).
-        int oldest = -1, kept = 0;
-        for (int i = 0; i < pendingCount; ++i)
-            if (pendingOrders[i].owner == m.unit.owner && kept++ == 0)
-                oldest = i;
-        if (kept >= kNetPendingOrdersPerMember || pendingCount >= kNetPendingOrders) {
-            const int drop = oldest >= 0 ? oldest : 0;
-            std::memmove(pendingOrders + drop, pendingOrders + drop + 1,
-                         sizeof pendingOrders[0] * size_t(pendingCount - drop - 1));
-            --pendingCount;
-            RemoteLog(NETLOG_ORDER_LOST, senderId, "Network: an order for player %d's unit %d is lost: too many wait",
-                      m.unit.owner + 1, m.unit.id);
-        }
-        pendingOrders[pendingCount++] = {e, senderId, m.unit.owner, g_GameClock.NowMs()};
-        return true;
-    }
+    if (!u)
+        return !kept && KeepForUnit(e, senderId, m.unit);
     if (u->orderType == ACTION_DEAD)
         return false;
     CUnit* target = m.targetId == -1 ? nullptr : FindUnit({m.targetOwner, m.targetId});
@@ -1130,19 +1142,47 @@ bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
     return true;
 }
 
+bool CNetwork::KeepForUnit(const CNetReceiveEntry& e, int senderId, const NetUnitRef& unit)
+{
+    // Orders, dockings and chat lines told while a map loads, or whose unit's announcement was
+    // lost and comes again, may come before their unit: kept for it a while.
+    if (unit.id == -1)
+        return false;
+    // The unit's owner is the member that gave it (the host passes the others' on).
+    int oldest = -1, kept = 0;
+    for (int i = 0; i < pendingCount; ++i)
+        if (pendingOrders[i].unit.owner == unit.owner && kept++ == 0)
+            oldest = i;
+    if (kept >= kNetPendingOrdersPerMember || pendingCount >= kNetPendingOrders) {
+        const int drop = oldest >= 0 ? oldest : 0;
+        const CNetPendingOrder lost = pendingOrders[drop];
+        std::memmove(pendingOrders + drop, pendingOrders + drop + 1, sizeof pendingOrders[0] * size_t(pendingCount - drop - 1));
+        --pendingCount;
+        RemoteLog(NETLOG_ORDER_LOST, senderId, "Network: message %d for player %d's unit %d is lost: too many wait",
+                  lost.message.data[0], lost.unit.owner + 1, lost.unit.id);
+    }
+    pendingOrders[pendingCount++] = {e, senderId, unit, g_GameClock.NowMs()};
+    return true;
+}
+
 void CNetwork::ApplyPendingOrders(const NetUnitRef& unit)
 {
     for (int i = 0; i < pendingCount;) {
         const CNetPendingOrder& o = pendingOrders[i];
-        NetMsgOrder m;
-        if (!DecodeOrder(o.message.data + 1, o.message.length - 1, &m) || m.unit.owner != unit.owner || m.unit.id != unit.id) {
+        if (o.unit.owner != unit.owner || o.unit.id != unit.id) {
             ++i;
             continue;
         }
         const CNetPendingOrder taken = o;
         std::memmove(pendingOrders + i, pendingOrders + i + 1, sizeof pendingOrders[0] * size_t(pendingCount - i - 1));
         --pendingCount;
-        HandleOrder(taken.message, taken.senderId, true);
+        const CNetReceiveEntry& e = taken.message;
+        if (e.data[0] == 16)
+            HandleDocked(e, taken.senderId, true);
+        else if (e.data[0] == 21)
+            HandleChat(e, taken.senderId, true);
+        else
+            HandleOrder(e, taken.senderId, true);
     }
 }
 
@@ -1155,11 +1195,9 @@ void CNetwork::ExpirePendingOrders(uint32_t now)
             pendingOrders[kept++] = o;
             continue;
         }
-        NetMsgOrder m;
-        DecodeOrder(o.message.data + 1, o.message.length - 1, &m);
         ++refusedMessages;
-        RemoteLog(NETLOG_ORDER_LOST, o.senderId, "Network: an order for player %d's unit %d found no unit: refused",
-                  m.unit.owner + 1, m.unit.id);
+        RemoteLog(NETLOG_ORDER_LOST, o.senderId, "Network: message %d for player %d's unit %d found no unit: refused",
+                  o.message.data[0], o.unit.owner + 1, o.unit.id);
     }
     pendingCount = kept;
 }
@@ -1183,6 +1221,12 @@ void CNetwork::BeginGame()
     NetResetAnnouncements();
     pendingCount = 0;
     tracks.clear();
+    startUnits = -1;
+}
+
+int CNetwork::OwnUnitBound() const
+{
+    return std::max(startUnits, 0) + kMaxDocked + kNetLingeringUnits;
 }
 
 bool NetBudget::Spend(float amount, float rate, float cap, uint32_t nowMs)
@@ -1205,7 +1249,7 @@ NetUnitTrack& CNetwork::Track(const CUnit* u)
         if (t.unit.owner == key.owner && t.unit.id == key.id)
             return t;
     // Units gone from the game leave their places to new ones.
-    if (tracks.size() >= size_t(kNetMaxPlayers * kNetMaxOwnUnits * 2))
+    if (tracks.size() >= size_t(kNetMaxPlayers * OwnUnitBound() * 2))
         tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
                                     [](const NetUnitTrack& t) { return !FindUnit({t.unit.owner, t.unit.id}); }),
                      tracks.end());
@@ -1275,20 +1319,32 @@ void CNetwork::ProcessGameMessages()
     SpaceScope scope;
     const uint32_t now = g_GameClock.NowMs();
     const bool host = session.role == 0;
+    // The map has just begun to run: every member starts with as many units as this copy.
+    if (startUnits < 0)
+        startUnits = CountOwned(session.ownIndex, true);
 
-    if (NetSince(&keepAliveTime, now) > 2000) {
+    if (NetSince(&keepAliveTime, now) > kNetAnnounceRoundMs) {
         Compose(254, nullptr, 0);
         if (host)
             SendToClients(nullptr);
         else if (session.hostIndex != -1)
             SendToEntry(0);
         keepAliveTime = now;
-        if (s_AnnounceRounds < kAnnounceRounds) {
+        if (s_AnnounceRounds < kNetAnnounceRounds) {
             ++s_AnnounceRounds;
             for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
                 CUnit* u = CObjectList::units[1][i];
-                if (u->pilot.ownerId == session.ownIndex && u->pilot.side != 2 && u->IsCraft() && u->IsAlive())
-                    SendObjectMessage(11, u);
+                if (u->pilot.ownerId != session.ownIndex || u->pilot.side == 2 || !u->IsCraft() || !u->IsAlive())
+                    continue;
+                SendObjectMessage(11, u);
+                // The ships in its bay too, each with its docking: one told once at the start
+                // and lost would stay unknown to that copy.
+                if (IsStationKindValue(u->kind))
+                    for (CUnit* d : u->dockedUnits)
+                        if (d && d->pilot.ownerId == session.ownIndex && d->pilot.side != 2 && d->target == u) {
+                            SendObjectMessage(11, d);
+                            SendObjectMessage(16, d);
+                        }
             }
         }
     }

@@ -113,24 +113,29 @@ enum NetRemoteLog {
     NETLOG_KINDS
 };
 
-// An order that came before its unit's announcement, kept for it a while.
+// An order, a docking or a chat line (14, 16, 21) that came before its unit's announcement,
+// kept for it a while.
 struct CNetPendingOrder {
     CNetReceiveEntry message;
     int32_t senderId;
-    int32_t owner;   // the unit's owner: the member whose share it takes
-    uint32_t at;     // game-time ms of arrival
+    NetUnitRef unit;   // its owner is the member whose share it takes
+    uint32_t at;       // game-time ms of arrival
 };
 // Each member has a share of its own: one member's flood never pushes out another's orders.
 constexpr int kNetPendingOrdersPerMember = 32;
 constexpr int kNetPendingOrders = kNetPendingOrdersPerMember * kNetMaxPlayers;
-constexpr uint32_t kNetPendingOrderMs = 6000;
-// What one player can own at once, counted from the game's limits: the home group a network
-// map gives him (his station, its three escorts, the trade station and the three ships in
-// its bay: 8), the two ore sources of every player, which each copy makes as its own, and a
-// mercenary for every order of the book (never more than a bay holds, 16).
-constexpr int kNetHomeGroupUnits = 8 + 2 * kNetMaxPlayers;
-constexpr int kNetBayPlaces = 16;
-constexpr int kNetMaxOwnUnits = kNetHomeGroupUnits + kNetBayPlaces;
+// Units the map makes are announced in rounds, 2 s apart, from the owner's start: a kept
+// message waits as long as the rounds go on, so that one lost announcement is no lost unit.
+constexpr int kNetAnnounceRounds = 6;
+constexpr uint32_t kNetAnnounceRoundMs = 2000;
+constexpr uint32_t kNetPendingOrderMs = kNetAnnounceRounds * kNetAnnounceRoundMs + 2000;
+// What one player can own at once. Every copy loads the same map for the same players, so a
+// member starts with as many units as this copy tells the others it has when its map runs (its
+// station, escorts and docked ships, the map's other stations and alien ships and the ore
+// sources, which each copy makes as its own). After that only the order book brings ships,
+// never more than his bay holds; and units destroyed still linger while their replacements
+// come.
+constexpr int kNetLingeringUnits = 8;
 
 // A rate a member may not exceed over time: refilled at a rate per second up to a cap, so
 // that datagrams arriving bunched still pass.
@@ -210,6 +215,7 @@ public:
     CNetPendingOrder pendingOrders[kNetPendingOrders] = {};
     int pendingCount = 0;
     std::vector<NetUnitTrack> tracks;
+    int startUnits = -1;   // this copy's own units as its map began to run; -1 not yet counted
     // Unit descriptions refused lately: a flood of one is refused without loading it again.
     char refusedPaths[8][256] = {};
     int refusedPathNext = 0;
@@ -246,6 +252,8 @@ public:
     void ProcessGameMessages();
     // Handles the current incoming message as an in-game message.
     void HandleGameMessage();
+    // The most units one player owns in this game.
+    int OwnUnitBound() const;
 
     // Composes the outgoing message: type byte and payload.
     void Compose(int type, const void* payload, int n);
@@ -275,13 +283,16 @@ private:
     void HandleHit(const uint8_t* p, int n, int senderId, int sender);
     // Each false when the message is refused (its own refusals with their lines are handled).
     bool HandleUnitState(const uint8_t* p, int n, int senderId);
-    bool HandleDocked(const uint8_t* p, int n, int senderId);
+    bool HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept);
     bool HandleUndocked(const uint8_t* p, int n, int senderId);
     bool HandleHull(const uint8_t* p, int n, int senderId);
     bool HandleSwap(const uint8_t* p, int n, int senderId);
-    bool HandleChat(const uint8_t* p, int n, int senderId, int sender);
+    // A line whose speaker is not announced yet waits for it as an order does.
+    bool HandleChat(const CNetReceiveEntry& e, int senderId, bool kept);
     // Applies an order to its unit; false when refused. A unit not known yet keeps it.
     bool HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept);
+    // Keeps a message about a unit not announced yet; false when it cannot wait.
+    bool KeepForUnit(const CNetReceiveEntry& e, int senderId, const NetUnitRef& unit);
     void ApplyPendingOrders(const NetUnitRef& unit);
     void ExpirePendingOrders(uint32_t now);
     bool PathRefusedLately(const char* path) const;

@@ -173,14 +173,16 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
                     std::sscanf(l.c_str(), "Network: joined the game as player %d", &own);
         }
         // The other three players' stations arrived, and their chat lines. A player's stations
-        // share one log line a second, so the one named may be another of his than unit 1000.
+        // share one log line a second, so the one named may be another of his than unit 1000,
+        // an ore mine (a station too) among them.
         for (int p = 1; p <= kCopies; ++p) {
             if (p == own)
                 continue;
             const std::string unit = "Network: player " + std::to_string(p) + "'s unit ";
             EXPECT_GE(std::count_if(log.begin(), log.end(),
                                     [&](const std::string& l) {
-                                        return l.rfind(unit, 0) == 0 && l.find(" joins (Data/Space/Station/") != std::string::npos;
+                                        return l.rfind(unit, 0) == 0 && (l.find(" joins (Data/Space/Station/") != std::string::npos ||
+                                                                         l.find(" joins (Data/Space/Ship/Mine ") != std::string::npos);
                                     }),
                       1)
                 << "player " << p;
@@ -188,8 +190,9 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
         }
         EXPECT_EQ(Count(log, "Network: test lobby ends"), 1);
         // Orders given while the map loads come before their units: they wait for them, and
-        // none is refused; nor is a hit an honest copy tells.
-        EXPECT_EQ(Count(log, "Network: message 14 "), 0);
+        // none is refused, nor a state, hull or chat line before them; nor a hit an honest copy tells.
+        for (const char* type : {"13 ", "14 ", "19 ", "21 "})
+            EXPECT_EQ(Count(log, std::string("Network: message ") + type), 0) << type;
         EXPECT_EQ(Count(log, "found no unit"), 0);
         EXPECT_EQ(Count(log, "Network: a hit for "), 0);
         // Nor a shot or a move: each within what the unit's weapons and engine do.

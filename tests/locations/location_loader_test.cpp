@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 CUnit* Unit(int i)
@@ -338,7 +340,8 @@ TEST_F(LocationTest, NetworkGameRearrangesTheHomeGroupAndAddsOreSources)
     SpaceLoc loc = BasicScene();
     loc.Object(1001, "Data/U/Ship/Main.obj", "", 0, 0, 0)
         .Object(1002, "Data/U/Ship/Main.obj", "", 0, 0, 0)
-        .Object(1003, "Data/U/Ship/Main.obj", "", 0, 0, 0);
+        .Object(1003, "Data/U/Ship/Main.obj", "", 0, 0, 0)
+        .Group("Data/U/Leaf #3/Main.obj", "Aliens/Leafs", 1000, -1, "ACTION_DOCKING", 3);
     g_GameMode = 2;
     g_Network.session.playerCount = 3;
     g_Network.session.ownIndex = 1;
@@ -360,7 +363,13 @@ TEST_F(LocationTest, NetworkGameRearrangesTheHomeGroupAndAddsOreSources)
     CUnit* first = CObjectList::FindById(10);
     EXPECT_LE(Vec3Length(first->position), 3000.5f);
     EXPECT_EQ(CountKind(GTYPE_SP_ASTEROID), 3 * 20 + 3 * 40);
-    EXPECT_EQ(g_LocationLoad.expectedEntries, 7 + 62 * 3);
+    EXPECT_EQ(g_LocationLoad.expectedEntries, 7 + 3 + 62 * 3);
+    // The group's ships have ids of their own, by which the other copies know them.
+    std::set<int> ids;
+    for (int i = 0; i < g_HeroStation->latchedCount; ++i)
+        ids.insert(g_HeroStation->latchedUnits[i]->pilot.objectId);
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_GE(*ids.begin(), 0);
     // The load took real time: every peer counts as heard just now.
     for (uint32_t t : g_Network.session.lastHeard) EXPECT_EQ(t, g_GameClock.NowMs());
 }

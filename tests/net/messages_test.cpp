@@ -205,6 +205,7 @@ protected:
         g_Network.session.Init();
         g_Network.lobbyState = NET_NONE;
         g_Network.receiveCount = g_Network.sendCount = 0;
+        g_Network.startUnits = -1;   // the next test's map begins anew
         g_NetLobbyClock = timeGetTime;
         NetUseMemory(false);
         ClearMessageQueue();
@@ -265,6 +266,28 @@ TEST_F(GameMessages, MessagesWaitUntilTheMapRuns)
     g_GameMode = 2;
     g_Network.ProcessGameMessages();
     EXPECT_EQ(g_Network.receiveCount, 0);
+    // A new map's first frame moves this copy's ship before the network's step announces it:
+    // its position waits for the announcement, which carries where it is.
+    NetResetAnnouncements();
+    Got(1);
+    g_Network.SendObjectMessage(13, ships[0]);
+    EXPECT_EQ(Got(1), Bytes{});
+    // The round tells of the ships in its station's bay too, each with its docking.
+    CUnit* station = new CUnit();
+    MakeShip(*station, GTYPE_SP_STATION, Vec3(0, 0, 900));
+    station->pilot.ownerId = 0, station->pilot.objectId = 1000, station->pilot.side = 1;
+    CObjectList::Add(station);
+    CUnit* docked = new CUnit();
+    MakeShip(*docked, GTYPE_SP_NPCSHIP, Vec3(0, 0, 900));
+    docked->pilot.ownerId = 0, docked->pilot.objectId = 100, docked->pilot.side = 1, docked->target = station;
+    station->dockedUnits[0] = docked, station->dockedCount = 1;
+    Advance(2100.0);
+    g_Network.ProcessGameMessages();
+    g_Network.SendObjectMessage(13, ships[0]);
+    EXPECT_EQ(Got(1), (Bytes{254, 11, 11, 11, 16, 13}));
+    station->dockedUnits[0] = nullptr;
+    docked->Release();
+    delete docked;
 }
 
 TEST_F(GameMessages, HostileDatagramsOfEveryTypeChangeNothing)
@@ -675,6 +698,12 @@ TEST_F(StationMessages, AClientTakesNothingAboutItsOwnUnitsFromTheHost)
     EXPECT_EQ(stations[2]->dockedUnits[0]->baseValues[UNIT_BASE_HULL].bonus, 0.0f);
     EXPECT_STREQ(stations[2]->dockedUnits[0]->pilot.pilotName, "Pilot 0");
     EXPECT_EQ(ships[1]->hull, 100.0f);
+    // Nor does anyone speak on the radio as this copy's player, with its own ship.
+    Bytes chat = Payload(21);
+    chat[8] = 2;                                               // the sender's index: ours
+    const int refused = g_Network.refusedMessages;
+    FromClient(1, 21, chat);
+    EXPECT_EQ(g_Network.refusedMessages, refused + 1);
     // The host's word on another player's ship still holds.
     state[0] = 1;
     FromClient(1, 13, state);
@@ -703,12 +732,13 @@ protected:
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
-    static Bytes NewUnit(int id, const char* path, float scale = 1.0f, float speed = 5.0f, bool craft = true)
+    static Bytes NewUnit(int id, const char* path, float scale = 1.0f, float speed = 5.0f, bool craft = true,
+                         Vec3 at = Vec3(1, 2, 3))
     {
         NetMsgNewUnit u;
         DecodeNewUnit(Payload(11).data(), int(Payload(11).size()), &u);
         std::snprintf(u.path, sizeof u.path, "%s", path);
-        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft;
+        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft, u.position = at;
         return Pack(EncodeNewUnit, u);
     }
     static Bytes Hit(NetUnitRef victim, NetUnitRef attacker, float damage)
@@ -774,6 +804,7 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
         {13, state({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
+        {11, NewUnit(1010, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
         {13, state({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
         {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
     };
@@ -868,6 +899,7 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
 // Docked and launched again: upgrades and weapons only on the station menu's scales.
 TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
 {
+    stations[1]->position = Vec3(0, 0, 8000);
     FromClient(1, 11, NewUnit(1010, kHound));
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
     ASSERT_TRUE(hound);
@@ -899,27 +931,54 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
     FromClient(1, 17, undock(25, -0.05f, m9));                 // what a player can buy
     EXPECT_EQ(hound->baseValues[UNIT_BASE_HULL].bonus, 25.0f);
     EXPECT_NE(fitted().find(m9), std::string::npos);
+    // Launched, it flies on from the bay, far from where it was announced (as a ship that
+    // starts in the bay is).
+    NetMsgUnitState st;
+    st.unit = {1, 1010}, st.forward = Vec3(0, 0, 1), st.up = Vec3(0, 1, 0);
+    st.position = stations[1]->position + Vec3(0, 0, stations[1]->boundsRadius + 20.0f);
+    FromClient(1, 13, Pack(EncodeUnitState, st));
+    EXPECT_EQ(hound->position.z, st.position.z);
 }
 
 // A member announcing fresh units without end owns no more than a player can, and each
 // remote line is written at most once a second, with its count.
 TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
 {
-    // Pilots whose private data does not exist: the loader's own line is one of his too.
+    // The host's map begins to run (its first step below) with the most units a network map
+    // gives a copy (4 players on a map with an alien station: 20); every member has as many.
+    constexpr int kStart = 20;
+    for (int id = 10; id < 10 + kStart - 1; ++id) {
+        CUnit* u = new CUnit();
+        MakeShip(*u, GTYPE_SP_NPCSHIP, Vec3(0, float(id) * 100, 0));
+        u->pilot.ownerId = 0, u->pilot.objectId = id, u->pilot.side = 0;
+        CObjectList::Add(u);
+    }
+    // Client 1's start group, whose pilots' private data does not exist: the loader's own
+    // line is one of his too.
     NetMsgNewUnit nobody;
     ASSERT_TRUE(DecodeNewUnit(NewUnit(0, kHound).data(), int(NewUnit(0, kHound).size()), &nobody));
     std::snprintf(nobody.privateName, sizeof nobody.privateName, "Human/Nobody");
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < kStart - 5; ++i) {                    // 5 are the fixture's
         nobody.id = 1500 + i;
         FromClient(1, 11, Pack(EncodeNewUnit, nobody));
     }
     EXPECT_EQ(Lines("no private data"), 1);
-    for (int i = 0; i < kNetMaxOwnUnits + 20; ++i)
+    // Then every mercenary the order book gives and one more real ship: all of them are his.
+    for (int id = 200; id < 200 + kMaxDocked; ++id)
+        FromClient(1, 11, NewUnit(id, kHound));
+    FromClient(1, 11, NewUnit(300, kHound));
+    EXPECT_TRUE(CObjectList::FindByIdAndOwner(300, 1));
+    // A unit nobody could name again, announced again and again, is none.
+    const uint32_t units = CObjectList::unitCount[1];
+    for (int i = 0; i < 3; ++i)
+        FromClient(1, 11, NewUnit(-1, kHound));
+    EXPECT_EQ(CObjectList::unitCount[1], units);
+    for (int i = 0; i < g_Network.OwnUnitBound() + 20; ++i)
         FromClient(1, 11, NewUnit(2000 + i, kHound));
     int owned = 0;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
         owned += CObjectList::units[1][i]->pilot.ownerId == 1;
-    EXPECT_EQ(owned + 2, kNetMaxOwnUnits);                     // and the two in its station's bay
+    EXPECT_EQ(owned + 2, g_Network.OwnUnitBound());            // and the two in its station's bay
     for (int i = 0; i < 200; ++i) {
         FromClient(1, 11, NewUnit(3000 + i, "Data/Space/Bullet/Laser M2/Main.obj"));
         FromClient(1, 18, Hit({0, 1001}, {1, 1001}, 0.0f));   // a bump of nothing
@@ -950,11 +1009,53 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     EXPECT_EQ(hound->orderType, ACTION_DOCKING);
     EXPECT_EQ(hound->target, stations[1]);
     EXPECT_EQ(Got(2), (Bytes{11, 14}));
-    // One for a unit that never comes is dropped after a few seconds, with its line.
+    // So does a docking; told again with the announcement (wherever the owner keeps a ship
+    // in the bay), as the owner repeats those of its bay's ships, it changes nothing.
+    const int refused = g_Network.refusedMessages;
+    for (const Vec3 at : {Vec3(1, 2, 3), Vec3(0, 0, 20000)}) {
+        FromClient(1, 16, Docked(1, 1012, 1000));
+        FromClient(1, 11, NewUnit(1012, kHound, 1, 5, true, at));
+    }
+    EXPECT_EQ(stations[1]->dockedCount, 3);
+    EXPECT_EQ(stations[1]->dockedUnits[2], CObjectList::FindShipInStation(1012, 1));
+    EXPECT_EQ(Lines("farther than it flies"), 0);
+    // Or one into a station not announced yet.
+    FromClient(1, 16, Docked(1, 1010, 1099));
+    FromClient(1, 11, NewUnit(1099, "Data/Space/Station/Base 01/Main.obj"));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1099, 1));
+    EXPECT_EQ(CObjectList::FindByIdAndOwner(1099, 1)->dockedUnits[0], hound);
+    Got(2);
+    // A state, a hull and a chat line before their unit are no refusals: the line goes on after
+    // the announcement, and so do the next state and hull; others' or impossible ones are refused.
+    NetMsgUnitState st;
+    DecodeUnitState(Payload(13).data(), int(Payload(13).size()), &st);
+    NetMsgHull hu;
+    const NetMsgChat chat{-1, 1014, 1, "early"};
+    st.unit = hu.unit = {1, 1014}, st.position = Vec3(2, 2, 3), hu.hull = 30;
+    const auto send = [&](int type) {
+        FromClient(1, type, type == 13 ? Pack(EncodeUnitState, st) : type == 19 ? Pack(EncodeHull, hu) : Pack(EncodeChat, chat));
+    };
+    send(13), send(19), send(21), FromClient(1, 11, NewUnit(1014, kHound)), send(13), send(19);
+    EXPECT_EQ(Got(2), (Bytes{11, 21, 13, 19}));
+    EXPECT_EQ(Lines("chat from player 2: early"), 1);
+    hu.hull = -1, send(19);
+    st.unit = hu.unit = {2, 1015}, send(13), send(19);
+    EXPECT_EQ(g_Network.refusedMessages, refused + 3);
+    // They wait as long as the owner's announcement rounds go on: a unit may come with the
+    // last (the players meanwhile keep in touch); one for a unit that never comes is dropped
+    // after that, with its line.
+    FromClient(1, 14, Order(1, 1013, ACTION_DOCKING, 30.0f));
     FromClient(1, 14, Order(1, 1020, ACTION_DOCKING, 30.0f));
-    Advance(double(kNetPendingOrderMs) + 100.0);
-    g_Network.ProcessGameMessages();
+    for (int step = 0; step < 4; ++step) {
+        Advance(double(kNetAnnounceRoundMs) * 1.8);
+        FromClient(1, 255, {}), FromClient(2, 255, {});
+        if (step == 2)
+            FromClient(1, 11, NewUnit(1013, kHound));
+    }
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1013, 1));
+    EXPECT_EQ(CObjectList::FindByIdAndOwner(1013, 1)->orderType, ACTION_DOCKING);
     EXPECT_EQ(Lines("found no unit"), 1);
+    EXPECT_EQ(g_Network.refusedMessages, refused + 4);
     // Another member's flood of orders for units it never announces leaves an early order
     // of client 2's in its own share.
     FromClient(2, 14, Order(2, 1011, ACTION_DOCKING, 30.0f));
