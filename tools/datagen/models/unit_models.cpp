@@ -73,6 +73,23 @@ Picture Radial(Rgb centre, Rgb edge, float power)
     return im;
 }
 
+// An engine trail's strip: soft across u and the same all along v. The strip steps v by
+// half a picture a point, so anything that changes along v repeats down the whole trail
+// (a round spot there shows as a row of beads once a scene's zoom brings the trail near).
+Picture TrailProfile(Rgb c)
+{
+    Picture im(64, 64);
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x) {
+            const float dx = (x + 0.5f) / 32.0f - 1.0f;
+            // The round spot's cross-section at about its mean strength along the strip.
+            const float edge = std::max(0.0f, 1.0f - std::fabs(dx));
+            const float t = 0.5f * edge * edge;
+            im.Set(x, y, {c.r * t, c.g * t, c.b * t});
+        }
+    return im;
+}
+
 Picture Bands(Rgb a, Rgb b, uint32_t seed, int bands)
 {
     Picture im(256, 128);
@@ -309,7 +326,7 @@ DATAGEN_GENERATOR(unit_models)
     AddModel(set, "Data/Space/Ship/Effects/Galo.msh", Galo());
     ok &= AddTexture(set, "Data/Space/Ship/Effects/Flame.bmp", Radial({1.0f, 0.9f, 0.6f}, {0.2f, 0.1f, 0.0f}, 1.5f));
     ok &= AddTexture(set, "Data/Space/Ship/Effects/Galo.bmp", Radial({1.0f, 1.0f, 0.9f}, {0, 0, 0}, 2.5f));
-    ok &= AddTexture(set, "Data/Space/Ship/Effects/Trail.bmp", Radial({0.6f, 0.7f, 1.0f}, {0, 0, 0}, 2.0f));
+    ok &= AddTexture(set, "Data/Space/Ship/Effects/Trail.bmp", TrailProfile({0.6f, 0.7f, 1.0f}));
     ok &= AddTexture(set, "Data/Space/Ship/Effects/Debris.bmp", Hull({0.3f, 0.28f, 0.25f}, 77));
 
     const Rgb suns[2] = {{1.0f, 0.95f, 0.7f}, {0.75f, 0.85f, 1.0f}};

@@ -85,6 +85,10 @@ Image RockTexture(uint32_t seed)
     return im;
 }
 
+// The sky sphere holds only the faint nebula: a texel of it covers tens of pixels at the
+// default lens and hundreds at a scene's zoom, so a star drawn into it would show as a
+// blurred bead ringed by the JPEG's blocks. The stars are the particle sets' points and
+// sprites, which keep their size at any field of view.
 Image StarSky()
 {
     Image im(512, 256);
@@ -93,9 +97,7 @@ Image StarSky()
             float u = float(x) / 512.0f, v = float(y) / 256.0f;
             float neb = Fbm(u, v, 4242);
             neb = neb > 0.55f ? (neb - 0.55f) * 0.6f : 0.0f;
-            float star = meshgen::Hash01(uint32_t(y * 512 + x) * 2654435761u);
-            float s = star > 0.996f ? (star - 0.996f) * 250.0f : 0.0f;
-            im.Set(x, y, 0.02f + neb * 0.5f + s, 0.02f + neb * 0.3f + s, 0.06f + neb + s);
+            im.Set(x, y, 0.02f + neb * 0.5f, 0.02f + neb * 0.3f, 0.06f + neb);
         }
     return im;
 }
