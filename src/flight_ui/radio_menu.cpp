@@ -87,8 +87,23 @@ const char* const kHelp[][2] = {
 };
 constexpr int kHelpRows = int(sizeof kHelp / sizeof kHelp[0]);
 constexpr float kHelpKeyRight = 507.0f;  // where the keys end, inside the 512-texel panel
-constexpr float kHelpKeyGap = 8.0f;      // at least this between an action and its key
+constexpr float kHelpKeyGap = 24.0f;     // at least this between an action and its key
 constexpr float kBaseFooterTop = 155.0f; // the first line under the base page's view
+
+// A key that does not fit beside its action with a clear gap stands right-aligned on the
+// row below it, at the same size: squeezed, it read as a smaller word run into the action.
+bool HelpKeyBelow(const CFont& font, int i)
+{
+    return kHelp[i][0] && kHelp[i][0][0] &&
+           5.0f + font.GetTextWidth(1.0f, kHelp[i][0]) + kHelpKeyGap + font.GetTextWidth(1.0f, kHelp[i][1]) > kHelpKeyRight;
+}
+
+int HelpLines(const CFont& font)
+{
+    int n = 0;
+    for (int i = 0; i < kHelpRows; ++i) n += HelpKeyBelow(font, i) ? 2 : 1;
+    return n;
+}
 
 // An ore run between the home station and a mine, by ids; nothing when there is nothing
 // to carry.
@@ -350,7 +365,7 @@ void CRadioMenu::UpdateTyping()
     case RADIO_PAGE_MERCENARIES: h = float(rows) * 30 + 2 * lh + 20; break;
     case RADIO_PAGE_TRANSPORTS: h = 9 * lh + 20; break;
     case RADIO_PAGE_FIGHTERS: h = 11 * lh + 20; break;
-    case RADIO_PAGE_HELP: h = 24 * lh + 20; break;
+    case RADIO_PAGE_HELP: h = float(HelpLines(font)) * lh + 20; break;
     case RADIO_PAGE_RECIPIENT: h = float(g_Network.session.playerCount + 3) * lh + 20; break;
     case RADIO_PAGE_MESSAGE: h = float(rows + 4) * lh + 20; break;
     default: break;
@@ -506,10 +521,9 @@ void CRadioMenu::DrawPage(float lh)
                 continue;
             }
             if (kHelp[i][0][0]) font.DrawTextUniform(5.0f, y, kHelp[i][0], FlickerColour(kGreen), 1.0f);
-            // Keys right-aligned at the panel's edge and as tall as the actions: at half size
-            // a smaller key no longer reads, so one longer than the room beside its action is
-            // drawn narrower instead.
-            const float room = kHelpKeyRight - kHelpKeyGap - 5.0f - font.GetTextWidth(1.0f, kHelp[i][0]);
+            // Keys right-aligned at the panel's edge, as large as the actions.
+            if (HelpKeyBelow(font, i)) y += lh;
+            const float room = kHelpKeyRight - 5.0f;
             const float width = std::min(font.GetTextWidth(1.0f, kHelp[i][1]), room);
             DrawPanelRow(font, kHelpKeyRight - width, y, kHelp[i][1], FlickerColour(0x9B9B00u), 1.0f, room);
             y += lh;

@@ -145,7 +145,9 @@ void CGameMenu::CreatePilotsPage()
                             1.0f);
     g_DeletePilotButton.Create(330.0f, 330.0f, "Удалить пилота", 0, kPilotButtonColour, kPilotButtonColour,
                                &g_MenuFont, 1, 1.0f);
-    g_ContinuePilotButton.Create(500.0f, 250.0f, "Продолжить", 0, kPilotButtonColour, kPilotButtonColour, &g_MenuFont,
+    // Ends inside the pilot panel's right edge (520) whatever the font's size: set from x 500
+    // the caption ran out of the panel.
+    g_ContinuePilotButton.Create(508.0f, 250.0f, "Продолжить", 1, kPilotButtonColour, kPilotButtonColour, &g_MenuFont,
                                  1, 1.0f);
     g_SelectedPilotSlot = -1;
     g_PilotCount = 0;

@@ -73,7 +73,7 @@ TEST(MenuE2E, LogoMenuDialogPageAndLoadingScreen)
     std::string script =
         "5 key_down SPACE\n8 key_up SPACE\n"      // the picture: on to the maker's logo
         "25 key_down SPACE\n28 key_up SPACE\n";   // the maker's logo: done
-    script += Click(250, 540, 260);               // pilot page: "Продолжить"
+    script += Click(250, 490, 260);               // pilot page: "Продолжить"
     script += "400 mouse_move " + std::to_string(Px(167)) + " " + std::to_string(Py(322)) + "\n";
     script += Click(500, 212, 457);               // the "Выход" ring: the exit question
     script += Click(650, 515, 360);               // "Нет"

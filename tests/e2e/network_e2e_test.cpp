@@ -120,7 +120,7 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
             std::filesystem::create_directories(run->Path("Save/00"));
             run->WriteFile("Save/00/Player.cfg", "[Player data]\nName=Tester\n[Player rating]\n"
                                                  "Ore transported=0\nEnemy killed=0\nEnemy killed score=0\n");
-            std::string script = ClickAt(3000, 540, 260);   // pilot page: "Продолжить"
+            std::string script = ClickAt(3000, 490, 260);   // pilot page: "Продолжить"
             script += ClickAt(5000, 182, 392);               // the "Сетевая игра" ring
             script += ClickAt(7000, 500, 370);               // "Подсоединиться к серверу"
             script += ClickAt(9000, 360, 249);               // the first listed server
@@ -279,7 +279,7 @@ TEST(NetworkGame, PageOpensFromTheMainMenuByClicks)
     run.SetEnv("KORVANE_NET_BIND", "127.0.0.31");
     run.SetEnv("KORVANE_NET_BROADCAST", "127.255.255.255");
     std::string script = "5 key_down SPACE\n8 key_up SPACE\n25 key_down SPACE\n28 key_up SPACE\n";
-    script += Click(250, 540, 260);    // pilot page: "Продолжить"
+    script += Click(250, 490, 260);    // pilot page: "Продолжить"
     script += Click(450, 182, 392);    // the "Сетевая игра" ring
     script += Click(650, 500, 310);    // "Создать сервер"
     script += Click(850, 690, 500);    // "Назад": the choice again

@@ -41,7 +41,7 @@ std::string PrepareSectorRun(GameRun& run, int sector, const SectorWindow& windo
     std::getline(boot, id);
     run.WriteFile("runtime/Tessarin-\xD0\x9A\xD0\xBE\xD1\x80\xD0\xB2\xD0\xB5\xD0\xB9\xD0\xBD.started", id + "\n1\n");
     run.SetEnv("KORVANE_FRAME_MS", std::to_string(kFrameMs));
-    return window.Click(60, 540, 260)      // pilot page: "Продолжить"
+    return window.Click(60, 490, 260)      // pilot page: "Продолжить"
            + window.Click(120, 159, 245)   // "Продолжить кампанию"
            + window.Click(180, 560, 478);  // "Продолжить": the last sector unlocked
 }

@@ -63,10 +63,14 @@ struct Box {
     int glyphs = 0;    // texts only
     float capital = 0.0f;  // texts only: inked rows of the tallest letter on the baseline
     float inkY0 = 0.0f, inkY1 = 0.0f;  // texts only: the rows any of its letters ink
+    float squeeze = 1.0f;  // texts only: its letters' width against their height, 1 as the font has them
     unsigned alpha = 255;
     const void* frame = nullptr;  // the render target it was drawn into, null for the screen
     float frameWidth = 0.0f, frameHeight = 0.0f;  // that target's size
 };
+
+float RowsShared(const Box& a, const Box& b) { return std::min(a.y1, b.y1) - std::max(a.y0, b.y0); }
+float Overlap(const Box& a, const Box& b) { return std::min(a.x1, b.x1) - std::max(a.x0, b.x0); }
 
 // A null device that keeps, in drawing order, the box of every text (one indexed draw of
 // a font), of every quad (cut-corner panels too), and of every viewport smaller than its
@@ -118,6 +122,7 @@ public:
         if (screen_ && !textured_ && type == D3DPT_LINESTRIP && count == 8) frames.push_back(Bounds(sv, 9));
         else if (screen_ && !textured_ && (type == D3DPT_LINESTRIP || type == D3DPT_LINELIST))
             marks.push_back(Bounds(sv, type == D3DPT_LINELIST ? 2 * count : count + 1));
+        if (screen_ && textured_ && type == D3DPT_TRIANGLEFAN) LayerRules(sv, count + 2);
         if (!screen_) world[type] += count;
         return NullGfxDevice::DrawPrimitiveUP(type, count, v, stride);
     }
@@ -128,6 +133,12 @@ public:
             Box b = Bounds(static_cast<const ScreenVertex*>(v), numVertices);
             b.glyphs = int(numVertices / 4);
             b.capital = Capital(static_cast<const ScreenVertex*>(v), numVertices, &b);
+            const auto* q = static_cast<const ScreenVertex*>(v);
+            D3DSURFACE_DESC desc{};
+            if (texture_->GetLevelDesc(0, &desc) == D3D_OK && q[3].v > q[0].v && q[3].u > q[0].u)
+                // (A glyph's quad is a texel narrower and lower than its cell.)
+                b.squeeze = (q[3].x - q[0].x) / ((q[3].u - q[0].u) * float(desc.Width) - 1.0f) /
+                            ((q[3].y - q[0].y) / ((q[3].v - q[0].v) * float(desc.Height) - 1.0f));
             texts.push_back(b);
         }
         return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
@@ -146,6 +157,52 @@ private:
             b.y0 = std::min(b.y0, v[i].y), b.y1 = std::max(b.y1, v[i].y);
         }
         return b;
+    }
+    // The rules a layer's picture carries (rows brighter than those three above and below,
+    // over 32 texels or more), as thin boxes where the fan's triangles put them on the screen.
+    void LayerRules(const ScreenVertex* v, unsigned n)
+    {
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT lr;
+        if (!texture_ || texture_->GetLevelDesc(0, &desc) != D3D_OK || texture_->LockRect(0, &lr, nullptr, 0) != D3D_OK) return;
+        const int w = int(desc.Width), h = int(desc.Height);
+        auto light = [&](int x, int y) {
+            if (y < 0 || y >= h) return 0;
+            const uint32_t p = static_cast<const uint32_t*>(lr.pBits)[size_t(y) * size_t(lr.Pitch / 4) + size_t(x)];
+            return int((p >> 16 & 255) * 3 + (p >> 8 & 255) * 6 + (p & 255)) / 10 * int(p >> 24) / 255;
+        };
+        auto place = [&](float u, float tv, float* x, float* y) {
+            for (unsigned k = 1; k + 1 < n; ++k) {
+                const ScreenVertex &a = v[0], &b = v[k], &c = v[k + 1];
+                const float det = (b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v);
+                if (std::fabs(det) < 1e-9f) continue;
+                const float s = ((u - a.u) * (c.v - a.v) - (c.u - a.u) * (tv - a.v)) / det;
+                const float t = ((b.u - a.u) * (tv - a.v) - (u - a.u) * (b.v - a.v)) / det;
+                if (s < -1e-4f || t < -1e-4f || s + t > 1.0001f) continue;
+                *x = a.x + s * (b.x - a.x) + t * (c.x - a.x), *y = a.y + s * (b.y - a.y) + t * (c.y - a.y);
+                return true;
+            }
+            return false;
+        };
+        std::vector<Box> rules;
+        for (int y = 0; y < h; ++y)
+            for (int x0 = 0, x1 = 0; x0 < w; x0 = std::max(x1, x0 + 1)) {
+                auto rule = [&](int x) { return light(x, y) - light(x, y - 3) > 48 && light(x, y) - light(x, y + 3) > 48; };
+                for (x1 = x0; x1 < w && rule(x1);) ++x1;
+                float ax, ay, bx, by;
+                if (x1 - x0 < 32 || !place(float(x0) / float(w), float(y) / float(h), &ax, &ay) ||
+                    !place(float(x1) / float(w), float(y + 1) / float(h), &bx, &by))
+                    continue;
+                Box b{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+                Stamp(b);
+                // A rule two or three rows thick is one box.
+                if (!rules.empty() && std::fabs(rules.back().y1 - b.y0) < 0.5f && Overlap(rules.back(), b) > 0.0f)
+                    rules.back().y1 = b.y1, rules.back().x0 = std::min(rules.back().x0, b.x0), rules.back().x1 = std::max(rules.back().x1, b.x1);
+                else
+                    rules.push_back(b);
+            }
+        texture_->UnlockRect(0);
+        quads.insert(quads.end(), rules.begin(), rules.end());
     }
     // The height of the tallest letter standing on the text's baseline (where most of its
     // glyphs' ink ends), from the font texture's rows that its glyph quads cover.
@@ -194,8 +251,6 @@ constexpr float kTol = 0.5f;   // rounding of a glyph edge
 constexpr float kRows = 3.0f;  // boxes that share fewer rows than this do not meet
 constexpr unsigned kSolid = 150;  // boxes at least this opaque are bars and buttons, not backgrounds
 
-float RowsShared(const Box& a, const Box& b) { return std::min(a.y1, b.y1) - std::max(a.y0, b.y0); }
-float Overlap(const Box& a, const Box& b) { return std::min(a.x1, b.x1) - std::max(a.x0, b.x0); }
 std::string Str(const Box& b)
 {
     char s[96];
@@ -252,6 +307,11 @@ std::vector<std::string> Faults(const LayoutDevice& d)
             v.x0 += m, v.x1 -= m;
         }
         against(pictures, "the view");
+        // A panel's picture (the pilot panel): a text that starts on it ends on it.
+        for (const Box& p : d.pictures)
+            if (p.frame == t.frame && p.x1 - p.x0 >= 300.0f && p.x1 - p.x0 < p.frameWidth - 2.0f && RowsShared(t, p) > kRows &&
+                t.x0 >= p.x0 && t.x0 < p.x1 && t.x1 > p.x1 + kTol)
+                out.push_back("text " + Str(t) + " runs out of the panel " + Str(p));
     }
     auto inside = [](const Box& in, float x0, float y0, float x1, float y1) {
         return in.x0 >= x0 - 1.5f && in.y0 >= y0 - 1.5f && in.x1 <= x1 + 1.5f && in.y1 <= y1 + 1.5f;
@@ -640,8 +700,16 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
             device_->targetHeight = page.height;
             page.draw();
             EXPECT_FALSE(device_->texts.empty()) << page.name << ": nothing drawn";
-            for (const std::string& f : Faults(*device_))
-                ADD_FAILURE() << (language ? "English, " : "Russian, ") << page.name << ": " << f;
+            const char* lang = language ? "English, " : "Russian, ";
+            for (const std::string& f : Faults(*device_)) ADD_FAILURE() << lang << page.name << ": " << f;
+            // The help reads as action and key: each at its font's width, a key two letters clear of its action.
+            for (size_t i = 0; std::strcmp(page.name, "radio help") == 0 && i < device_->texts.size(); ++i) {
+                const Box& t = device_->texts[i];
+                EXPECT_NEAR(t.squeeze, 1.0f, 0.02f) << lang << "text " << Str(t) << " drawn narrower than its font";
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(RowsShared(t, device_->texts[j]) > kRows && Overlap(t, device_->texts[j]) > -20.0f)
+                        << lang << "text " << Str(t) << " follows " << Str(device_->texts[j]) << " with no gap";
+            }
             // No ship's mark on the map lies over the target's picture, a button or the talk's panel (its backing).
             const float kx = page.width / 800.0f, ky = page.height / 600.0f;
             std::vector<Box> panels{{20 * kx, 430 * ky, 220 * kx, 580 * ky}};

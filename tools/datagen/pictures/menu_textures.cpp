@@ -285,10 +285,20 @@ const RingSpec kRings[8] = {
 std::vector<uint8_t> MainAtlas(const Fonts& f, const Texts& t)
 {
     Canvas c(512, 512, {0, 0, 0, 0});
-    // The top band: a translucent violet plate with the title and the page name.
-    c.Rect(0, 0, 512, 121, Col(40, 10, 80, 215), Col(25, 5, 55, 170));
-    c.Rect(0, 0, 512, 2, Col(160, 110, 255, 230), Col(160, 110, 255, 230));
-    c.Rect(262, 118, 512, 121, Col(150, 100, 250, 200), Col(150, 100, 250, 60));
+    // The top band: a translucent violet plate with the title and the page name. The label
+    // "Pilot:" and the pilot's name stand astride its top edge (y 32 .. 49 on the screen), so
+    // the plate fades in there and its bright edge begins right of the longest name; on the
+    // right the plate fades out above its bottom and the rule under the page name keeps
+    // above the hover caption of "new campaign" (from y 150), which reaches into the band.
+    for (int y = 0; y < 121; ++y)
+        for (int x = 0; x < 512; ++x) {
+            Rgba p = Canvas::Lerp(Col(40, 10, 80, 215), Col(25, 5, 55, 170), (float(y) + 0.5f) / 121.0f);
+            p.a *= std::min(1.0f, (float(y) + 0.5f) / 16.0f);
+            if (x >= 256) p.a *= std::clamp((121.0f - float(y)) / 13.0f, 0.0f, 1.0f);
+            c.Blend(x, y, p);
+        }
+    c.Rect(MainU(260.0f), 0, 512, 2, Col(160, 110, 255, 230), Col(160, 110, 255, 230));
+    c.Rect(262, 105, 512, 107, Col(150, 100, 250, 200), Col(150, 100, 250, 120));
     f.title.DrawGlowing(c, 210.0f, 30.0f, t.title, 1.9f, Col(220, 200, 255), Col(120, 60, 255, 255));
     f.menu.DrawGlowing(c, 262.0f, 84.0f, t.mainMenu, 1.0f, Col(150, 150, 250), Col(80, 40, 200, 255));
     // The left column behind the rings: the same plate fading downwards, with a spine.
