@@ -316,7 +316,8 @@ void CWorld::Render()
 {
     GfxDevice* dev = g_D3DRender.device;
     if (!dev || g_D3DRender.deviceLost) return;
-    unsigned clearFlags = D3DCLEAR_ZBUFFER;
+    // The stencil marks where a shadow has darkened the ground (attached-effect drawing).
+    unsigned clearFlags = D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     if (g_D3DRender.fillMode == int(D3DFILL_WIREFRAME)) clearFlags |= D3DCLEAR_TARGET;
     dev->Clear(0, nullptr, clearFlags, 0, 1.0f, 0);
     if (dev->BeginScene() < 0) return;

@@ -145,6 +145,13 @@ TEST(PlanetE2E, StationInteriorShowsTheRoomAndItsPeople)
     const Colour hero = MeanColour(shot, Region{w / 2 - w / 128, h / 2 - h / 14, w / 64, h / 16});
     const Colour beside = MeanColour(shot, Region{w / 2 + w / 10, h / 2 - h / 14, w / 40, h / 16});
     EXPECT_LT(Brightness(hero), Brightness(beside) * 0.85);
+    // His shadow lies beside his feet in one even tone: no layer of the flattened body
+    // darkens the ground twice.
+    const Region shadow{w / 2 - w * 35 / 1000, h / 2 - h / 80, w / 50, h / 40};
+    const int dark = CountPixels(shot, shadow, [&](const std::uint8_t* p) { return p[1] < level * 0.8; });
+    const int twice = CountPixels(shot, shadow, [&](const std::uint8_t* p) { return p[1] < level * 0.45; });
+    EXPECT_GT(dark, shadow.width * shadow.height / 3);
+    EXPECT_LT(twice, dark / 50 + 1) << dark << " shadow pixels";
 }
 
 namespace {

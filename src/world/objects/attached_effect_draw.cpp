@@ -120,6 +120,16 @@ void DrawShadows(CAttachedEffect& e)
     const int w = g_WorldIndex == 0 ? 0 : 1;
     e.scale = p->scale;
     e.scale2 = p->scale2;
+    // The flattened mesh lies on the ground many layers deep, and the depths of its layers
+    // differ in their last bits as often as not, so a depth test cannot keep a layer from
+    // darkening the one below it: the stencil lets a pixel take the first shadow only.
+    GfxDevice* dev = g_D3DRender.device;
+    if (dev) {
+        dev->SetRenderState(D3DRS_STENCILENABLE, 1);
+        dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        dev->SetRenderState(D3DRS_STENCILREF, 0);
+        dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+    }
     for (int i = 0; i < kLightSlots; ++i) {
         const CLight& slot = g_World.lights[w][i];
         if (slot.deviceIndex < 0) continue;
@@ -145,6 +155,7 @@ void DrawShadows(CAttachedEffect& e)
         e.UpdateVertexColour();
         e.DrawMesh(1);
     }
+    if (dev) dev->SetRenderState(D3DRS_STENCILENABLE, 0);
 }
 
 void DrawObjectLights(CAttachedEffect& e, int list, float towardsEye, int flag)

@@ -420,10 +420,11 @@ Builder PersonFrame(const Pose& pose, bool woman)
     Builder torso;
     torso.Box({-shoulder, 0.88f, -0.11f}, {shoulder, 1.46f, 0.11f});
     part(torso, kBandShirt0, kBandShirt1, [](P3 p) { return p; });
-    // Arms hang from the shoulders at y 1.42; sleeves and hands.
+    // Arms hang from the shoulders at y 1.42, against the torso: a slit between them would
+    // run the whole length of a shadow cast by a low light. Sleeves and hands.
     for (int side = 0; side < 2; ++side) {
         float s = side ? 1.0f : -1.0f;
-        float x = (shoulder + 0.07f) * s;
+        float x = (shoulder + 0.055f) * s;
         float a = side ? pose.armR : pose.armL;
         Builder arm, hand;
         arm.Box({x - 0.055f, 0.86f, -0.055f}, {x + 0.055f, 1.46f, 0.055f});
