@@ -75,7 +75,7 @@ void CD3DRender::Reset()
 void CD3DRender::Fail(const char* text)
 {
     DebugOut(text);
-    MessageBox(window ? window : g_MainWindow, text, name[0] ? name : g_WindowTitles[g_Settings.language ? 1 : 0],
+    ShowBox(window, text, name[0] ? name : g_WindowTitles[g_Settings.language ? 1 : 0],
                MB_ICONERROR);
 }
 
@@ -386,7 +386,7 @@ int CD3DRender::LoadTexture(const char* texName, int mipLevels, int slot)
         const char* read = textureManager.readPath[0] ? textureManager.readPath : texName;
         DebugOut(read);
         if (g_TextureErrorMessages)
-            MessageBox(window ? window : g_MainWindow, read, "Load texture failed!", MB_ICONERROR);
+            ShowBox(window, read, "Load texture failed!", MB_ICONERROR);
         LogTextureLoadFailed(read);
     }
     return id;
