@@ -3,6 +3,7 @@
 #include "app/winmain.h"
 #include "platform/win/message_box.h"
 #include "platform/win/timer.h"
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -104,24 +105,54 @@ void DebugOutF(const char* fmt, ...)
 }
 
 namespace {
-// Lines of the files' loading at start-up, held until debug.txt has been emptied.
+// Lines of the files' loading at start-up, held until debug.txt has been emptied. A held line
+// marked forced is written whatever "Debug out" says.
 constexpr int kDeferredLines = 16;
 char g_DeferredLines[kDeferredLines][320];
+bool g_DeferredForced[kDeferredLines];
 int g_DeferredCount = 0;
+// From the start of start-up until the log has been emptied.
+bool g_HoldLines = false;
+
+void Defer(const char* text, bool forced)
+{
+    if (g_DeferredCount >= kDeferredLines)
+        return;
+    g_DeferredForced[g_DeferredCount] = forced;
+    char* out = g_DeferredLines[g_DeferredCount++];
+    const std::size_t n = std::min(std::strlen(text), sizeof(g_DeferredLines[0]) - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
 } // namespace
 
 void DeferDebugOut(const char* text)
 {
-    if (g_Settings.debugOut != 1 || !text || g_DeferredCount >= kDeferredLines)
+    if (g_Settings.debugOut == 1 && text)
+        Defer(text, false);
+}
+
+void DebugOutAlways(const char* text)
+{
+    if (!text)
         return;
-    std::snprintf(g_DeferredLines[g_DeferredCount++], sizeof(g_DeferredLines[0]), "%s", text);
+    // While start-up has still to empty the log, the line waits for it.
+    if (g_HoldLines && g_Settings.debugOut == 1)
+        Defer(text, true);
+    else
+        WriteLine(text);
 }
 
 void FlushDeferredDebugOut()
 {
-    for (int i = 0; i < g_DeferredCount; ++i)
-        DebugOut(g_DeferredLines[i]);
+    for (int i = 0; i < g_DeferredCount; ++i) {
+        if (g_DeferredForced[i])
+            WriteLine(g_DeferredLines[i]);
+        else
+            DebugOut(g_DeferredLines[i]);
+    }
     g_DeferredCount = 0;
+    g_HoldLines = false;
 }
 
 void LogTextureLoadFailed(const char* name)
@@ -138,6 +169,26 @@ void CollapseRepeatedMessages(bool on)
 {
     g_CollapseMessages = on;
     g_LastMessage[0] = 0;
+    if (on)
+        g_HoldLines = true;
+}
+
+int ShowBox(PlatformWindow* window, const char* text, const char* caption, unsigned type)
+{
+    const bool yesNo = (type & 0x0F) == MB_YESNO;
+    const int result = MessageBox(window ? window : g_MainWindow, text, caption, type);
+    if (result)
+        return result;
+    // Nobody saw it: the log keeps it, in one line, whatever "Debug out" says. A question
+    // nobody answered changes nothing.
+    char line[kLineBuffer - 1];
+    std::snprintf(line, sizeof line, "Message box not shown: [%s] %s%s", caption ? caption : "", text ? text : "",
+                  yesNo ? " (answered No)" : "");
+    for (char* c = line; *c; ++c)
+        if (*c == '\n' || *c == '\r')
+            *c = ' ';
+    DebugOutAlways(line);
+    return yesNo ? IDNO : IDOK;
 }
 
 int ShowMessage(const char* text, const char* caption, unsigned type)
@@ -150,5 +201,5 @@ int ShowMessage(const char* text, const char* caption, unsigned type)
     if (g_CollapseMessages && (type & 0x0F) == MB_OK && std::strcmp(key, g_LastMessage) == 0)
         return IDOK;
     std::snprintf(g_LastMessage, sizeof(g_LastMessage), "%s", key);
-    return MessageBox(g_MainWindow, text, caption, type);
+    return ShowBox(g_MainWindow, text, caption, type);
 }

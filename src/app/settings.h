@@ -41,11 +41,19 @@ void DebugOut(const char* text);
 // A line written before start-up empties debug.txt: held until FlushDeferredDebugOut.
 void DeferDebugOut(const char* text);
 void FlushDeferredDebugOut();
+// A line the player needs whatever "Debug out" says (what went wrong with no other way to
+// tell it); from the start of start-up it waits until the log has been emptied.
+void DebugOutAlways(const char* text);
 // printf-style convenience over DebugOut (the line is cut to 2046 characters).
 void DebugOutF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogTextureLoadFailed(const char* name);
 // Logs the text, then shows a message box on the main window; returns the box's result.
 int ShowMessage(const char* text, const char* caption, unsigned type);
+// Shows a message box on the window (null: the main window) without logging it first. A box
+// that cannot be shown is logged whatever "Debug out" says (after start-up has emptied the
+// log) and answers OK, or No to a yes/no question.
+struct PlatformWindow;
+int ShowBox(PlatformWindow* window, const char* text, const char* caption, unsigned type);
 // While on (from start-up to the first frame), an OK box identical to the last one shown
 // is only logged.
 void CollapseRepeatedMessages(bool on);

@@ -66,6 +66,7 @@ int CAudioManager::Init(WindowHandle window)
 
     std::memset(sounds, 0, sizeof(sounds));
     soundCount = 0;
+    failedSounds.clear();
     musicPlayer.Init();
     FillPools();
     return SND_OK;
@@ -98,8 +99,13 @@ CSound* CAudioManager::LoadSound(const char* name, int type, float minDist, floa
             break;
         }
     }
+    if (!original && failedSounds.count(name)) {
+        delete s;
+        return nullptr;
+    }
     int hr = original ? s->Duplicate(original, type) : s->Load(name, type, minDist, maxDist);
     if (hr != SND_OK) {
+        if (!original) failedSounds.insert(name);
         delete s;
         return nullptr;
     }

@@ -6,6 +6,8 @@
 #include "platform/math/math3d.h"
 #include "platform/snd/sound_device.h"
 #include "platform/win/window.h"
+#include <set>
+#include <string>
 
 class CGameObject;
 
@@ -43,6 +45,8 @@ public:
     int paused = 0;
     CSound* sounds[AUDIO_MAX_SOUNDS] = {};
     int soundCount = 0;
+    // Files that failed to load: their next users go without, until the manager is released.
+    std::set<std::string> failedSounds;
     CSound* ambientSound = nullptr;
     unsigned ambientStart = 0;
     int ambientPause = 0;

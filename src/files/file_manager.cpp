@@ -309,7 +309,7 @@ int CFileManager::LoadArchive(int kind)
         DeferDebugOut(line);
         // None of its files will be found: said once here, not by every file that is missed.
         std::snprintf(line, sizeof line, "Can't read archive Data/%s!", kArchiveNames[a]);
-        MessageBox(g_MainWindow, line, "Error!", MB_OK);
+        ShowBox(nullptr, line, "Error!", MB_OK);
         return 0;
     }
     g_ArchiveEntries[a] = table;

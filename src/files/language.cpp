@@ -163,7 +163,7 @@ int LoadLanguageData()
                       kLanguageFile, shortLost, t.shortCount, damage.lost, damage.pairs,
                       damage.cutIn ? ", the file ends in its " : "", damage.cutIn ? damage.cutIn : "");
         DeferDebugOut(summary);
-        MessageBox(g_MainWindow, "Can't read language data file!", "Error!", MB_OK);
+        ShowBox(nullptr, "Can't read language data file!", "Error!", MB_OK);
     }
     return 1;
 }

@@ -75,7 +75,7 @@ void CD3DRender::Reset()
 void CD3DRender::Fail(const char* text)
 {
     DebugOut(text);
-    MessageBox(window ? window : g_MainWindow, text, name[0] ? name : g_WindowTitles[g_Settings.language ? 1 : 0],
+    ShowBox(window, text, name[0] ? name : g_WindowTitles[g_Settings.language ? 1 : 0],
                MB_ICONERROR);
 }
 
@@ -379,15 +379,22 @@ int CD3DRender::LoadTexture(const char* texName, int mipLevels, int slot)
         ++textureManager.refCounts[id];
         return id;
     }
+    // A file that failed once was told once: its next users go on without it.
+    if (textureManager.failedNames.count(texName))
+        return -1;
     textureManager.readPath[0] = 0;
     id = textureManager.Load(texName, mipLevels, slot);
     if (id == -1) {
         // Named as the file that was read, which "BMP to JPG" makes another than the one asked for.
         const char* read = textureManager.readPath[0] ? textureManager.readPath : texName;
-        DebugOut(read);
+        char text[CTextureManager::kNameSize + 200];
+        std::snprintf(text, sizeof text, "%s\n%s", read, textureManager.failure);
+        DebugOutF("%s: %s", read, textureManager.failure);
         if (g_TextureErrorMessages)
-            MessageBox(window ? window : g_MainWindow, read, "Load texture failed!", MB_ICONERROR);
+            ShowBox(window, text, "Load texture failed!", MB_ICONERROR);
         LogTextureLoadFailed(read);
+        if (textureManager.fileFailed)
+            textureManager.failedNames.insert(texName);
     }
     return id;
 }

@@ -1,4 +1,5 @@
 #include "render/texture_manager.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "app/settings.h"
@@ -8,6 +9,7 @@
 
 void CTextureManager::Clear()
 {
+    failedNames.clear();
     std::memset(names, 0, sizeof(names));
     for (int i = 0; i < kMaxTextures; ++i) {
         textures[i] = nullptr;
@@ -24,7 +26,7 @@ static void StoreName(char* dst, const char* src)
 }
 
 // Reads a whole texture file: the Textures archive first, then a loose file.
-static GfxResult LoadThroughFileManager(const char* name, unsigned mips, GfxTexture** texture)
+static GfxResult LoadThroughFileManager(const char* name, unsigned mips, GfxTexture** texture, bool* readFailed)
 {
     uint32_t size = 0;
     int handle = CFileManager::Open(name, FILE_KIND_TEXTURES, &size);
@@ -43,6 +45,7 @@ static GfxResult LoadThroughFileManager(const char* name, unsigned mips, GfxText
     }
     size_t got = CFileManager::Read(buffer, 1, size, handle);
     CFileManager::Close(handle);
+    *readFailed = got != size;
     GfxResult hr = D3DERR_INVALIDCALL;
     if (got == size)
         hr = GfxCreateTextureFromFileInMemoryEx(g_D3DRender.device, buffer, size, D3DX_DEFAULT, D3DX_DEFAULT, mips, 0,
@@ -53,10 +56,13 @@ static GfxResult LoadThroughFileManager(const char* name, unsigned mips, GfxText
 
 int CTextureManager::Load(const char* name, int mips, int slot)
 {
+    fileFailed = false;
+    std::snprintf(failure, sizeof failure, "%s", g_D3DRender.device ? "no free texture slot" : "no drawing device");
     if (!name || !g_D3DRender.device)
         return -1;
     if (slot >= kMaxTextures || slot < -1) {
         DebugOutF("Texture slot out of range: %d (%s)", slot, name);
+        std::snprintf(failure, sizeof failure, "texture slot %d out of range", slot);
         return -1;
     }
     char* path = readPath;
@@ -70,16 +76,34 @@ int CTextureManager::Load(const char* name, int mips, int slot)
     unsigned levels = mips < 0 ? D3DX_DEFAULT : (unsigned)mips;
     GfxTexture* texture = nullptr;
     GfxResult hr;
+    bool readFailed = false;
+    GfxTakeImageError();
     if (g_Settings.useFileManager)
-        hr = LoadThroughFileManager(path, levels, &texture);
+        hr = LoadThroughFileManager(path, levels, &texture, &readFailed);
     else
         hr = GfxCreateTextureFromFileEx(g_D3DRender.device, path, D3DX_DEFAULT, D3DX_DEFAULT, levels, 0,
                                         D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &texture);
     const std::string warning = GfxTakeImageWarning();
     if (!warning.empty())
         DebugOutF("Texture %s: %s", path, warning.c_str());
-    if (FAILED(hr) || !texture)
+    if (FAILED(hr) || !texture) {
+        // Said as the player can act on it: the file is not there, or it is there but no picture.
+        const std::string why = GfxTakeImageError();
+        fileFailed = true;
+        if (hr == D3DERR_NOTFOUND)
+            std::snprintf(failure, sizeof failure, "the file is missing");
+        else if (readFailed)
+            std::snprintf(failure, sizeof failure, "the file cannot be read");
+        else if (!why.empty())
+            std::snprintf(failure, sizeof failure, "the file is no picture that can be read: %s", why.c_str());
+        else if (hr == D3DERR_INVALIDCALL)
+            std::snprintf(failure, sizeof failure, "the file is empty");
+        else {
+            std::snprintf(failure, sizeof failure, "the texture cannot be made (error 0x%08X)", (unsigned)hr);
+            fileFailed = false;
+        }
         return -1;
+    }
 
     // A given slot is taken when it is free or already holds this name. A slot held
     // under another name keeps its texture for its holders: the new one goes to a
@@ -162,6 +186,7 @@ void CTextureManager::ReleaseAllTextures()
         FreeSlot(i);
     }
     DebugOut("CTextureManager::ReleaseAllTextures() done!");
+    failedNames.clear();
 }
 
 GfxTexture* CTextureManager::GetTexture(int id) const

@@ -1,6 +1,8 @@
 // Named, reference-counted cache of every loaded texture; a texture id is a slot index, -1 none.
 #pragma once
 #include "platform/gfx/device.h"
+#include <set>
+#include <string>
 
 class CTextureManager {
 public:
@@ -14,6 +16,11 @@ public:
 
     // The file the last Load read ("BMP to JPG" reads a ".bmp" name's ".jpg"), for its failure report.
     char readPath[kNameSize + 8] = "";
+    // Why the last Load failed, and whether the file itself is at fault (not a full table).
+    char failure[160] = "";
+    bool fileFailed = false;
+    // Names whose file failed: not read again until every texture is released.
+    std::set<std::string> failedNames;
 
     CTextureManager() { Clear(); }
 

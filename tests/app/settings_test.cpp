@@ -2,17 +2,21 @@
 #include "app/vector.h"
 #include "app/winmain.h"
 #include "platform/win/launch_counter.h"
+#include "platform/win/message_box.h"
+#include "platform/win/player_file.h"
 #include "platform/win/profile.h"
 #include "world/world.h"
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Runs each test in a fresh current directory with a private launch-counter store.
@@ -126,6 +130,72 @@ TEST_F(SettingsTest, SaveWritesOnlyTheSevenKeysAndKeepsOtherLines)
     std::filesystem::remove("Game.ini");
 }
 
+namespace {
+// Steps on Game.ini's temporary file: a write is two, the file's and its rename's.
+int g_iniSteps = 0;
+void CountIniStep(const char* path, int after)
+{
+    const std::string p = path;
+    if (!after && p.size() > 12 && p.compare(p.size() - 12, 12, "Game.ini.tmp") == 0)
+        ++g_iniSteps;
+}
+} // namespace
+
+// A damaged Game.ini is said in the log whatever its "Debug out" became, waits for start-up's
+// emptying of the log, keeps its lines; a start and an exit write it once each, and not at
+// all when nothing changed.
+TEST_F(SettingsTest, DamagedGameIniIsToldAndWrittenOnceAStart)
+{
+    const std::string keys = "[Video]\nVideo mode=3\nDetails=2\n[Audio]\nEffects volume=90\nVoices volume=90\n"
+                             "Music volume=100\n[Controls]\nSensitivity mouse=50\nInvert mouse=0\n";
+    struct Row {
+        const char* what;
+        std::string ini;     // "" with a folder named Game.ini
+        int videoMode;
+        const char* log;     // debug.txt after start-up emptied it
+        int writes;          // by the start and the exit
+        const char* kept;    // in Game.ini afterwards
+    } rows[] = {
+        {"sound", keys, 3, "", 0, "Video mode=3"},
+        {"sound but for the seven keys", "[Misc]\nDebug out=1\n", 100, "", 1, "Debug out=1"},
+        {"junk in it", std::string("[Misc]\nDebug out=1\n\x01\x7fPK\x03\x04\n[Video]\nVideo mode=3\n"), 3,
+         "Settings: Game.ini is damaged: 1 line from line 3 holds no setting; what it held takes its default\n",
+         1, "\x01\x7fPK"},
+        {"binary throughout", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 100,
+         "Settings: Game.ini is damaged: 3 lines from line 1 hold no setting; what they held takes its default\n",
+         1, "PNG"},
+        {"cannot be read", "", 100,
+         "Settings: Game.ini cannot be read (", 0, ""},
+    };
+    g_PlayerFileStep = CountIniStep;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all("Game.ini");
+        std::filesystem::remove("debug.txt");
+        if (r.ini.empty())
+            std::filesystem::create_directory("Game.ini");
+        else
+            std::ofstream("Game.ini", std::ios::binary) << r.ini;
+        g_iniSteps = 0;
+        g_Settings = GameSettings();
+        CollapseRepeatedMessages(true);   // as start-up does
+        LoadSettings();
+        if (g_Settings.debugOut) DebugOut(nullptr);
+        FlushDeferredDebugOut();
+        CollapseRepeatedMessages(false);
+        EXPECT_EQ(g_Settings.videoMode, r.videoMode);
+        EXPECT_EQ(Read("debug.txt").substr(0, std::strlen(r.log)), r.log) << Read("debug.txt");
+        SaveSettings();   // the start's
+        SaveSettings();   // the exit's
+        EXPECT_EQ(g_iniSteps, 2 * r.writes);
+        if (!r.ini.empty()) {
+            EXPECT_NE(Read("Game.ini").find(r.kept), std::string::npos) << Read("Game.ini");
+        }
+    }
+    g_PlayerFileStep = nullptr;
+    std::filesystem::remove_all("Game.ini");
+}
+
 TEST_F(SettingsTest, LaunchCounterCountsStartsSinceBoot)
 {
     EXPECT_EQ(CountProgramStarts(), 0u);
@@ -192,14 +262,60 @@ TEST_F(SettingsTest, DebugLogOnlyWhenEnabled)
     EXPECT_EQ(Read("debug.txt"), std::string(2046, 'x') + "\n");
 }
 
+// A box is logged when "Debug out" is on; under a test it is kept, never shown; one that
+// cannot be shown (no display) is logged whatever "Debug out" says, after start-up has
+// emptied the log, and a question nobody saw is answered No.
 TEST_F(SettingsTest, ShowMessageLogsTheText)
 {
-    g_Settings.debugOut = 1;
-    // Test runs never block on a box.
-    setenv("KORVANE_FRAMES", "1", 1);
-    ShowMessage("Something failed", "Error!", 0);
-    unsetenv("KORVANE_FRAMES");
-    EXPECT_EQ(Read("debug.txt"), "Something failed\n");
+    struct Row {
+        const char* what;
+        bool recorded;  // the test programs' way; else no display at all
+        int debugOut;
+        bool startUp;   // shown before start-up empties the log
+        unsigned type;
+        int answer;
+        const char* log;
+    } rows[] = {
+        {"kept under a test", true, 1, false, 0, IDOK, "Something failed\n"},
+        {"no display, log off", false, 0, false, 0, IDOK,
+         "Message box not shown: [Error!] Something failed\n"},
+        {"no display, a question", false, 1, false, MB_YESNO, IDNO,
+         "Something failed\nMessage box not shown: [Error!] Something failed (answered No)\n"},
+        {"no display at start-up", false, 1, true, 0, IDOK,
+         "Message box not shown: [Error!] Something failed\n"},
+    };
+    // A test program keeps its boxes from its start, whatever display it finds.
+    TakeRecordedMessageBoxes();
+    ShowMessage("Nobody waits", "Error!", 0);
+    EXPECT_EQ(TakeRecordedMessageBoxes(), std::vector<std::string>{"[Error!] Nobody waits"});
+    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    const std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove("debug.txt");
+        TakeRecordedMessageBoxes();
+        g_Settings.debugOut = r.debugOut;
+        RecordMessageBoxes(r.recorded);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (r.startUp)
+            CollapseRepeatedMessages(true);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ShowMessage("Something failed", "Error!", r.type), r.answer);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (r.startUp) {
+            DebugOut(nullptr);   // start-up empties the log, then writes what waited
+            FlushDeferredDebugOut();
+            CollapseRepeatedMessages(false);
+        }
+        RecordMessageBoxes(true);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+        EXPECT_EQ(Read("debug.txt"), r.log);
+        EXPECT_NE(err.find("[Error!] Something failed"), std::string::npos) << err;
+        EXPECT_EQ(TakeRecordedMessageBoxes(),
+                  r.recorded ? std::vector<std::string>{"[Error!] Something failed"} : std::vector<std::string>{});
+    }
 }
 
 TEST(Strings, StrEqualIsExactAndCaseSensitive)

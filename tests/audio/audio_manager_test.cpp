@@ -44,6 +44,9 @@ TEST_F(AudioTest, LoadSoundSharesByNameAndType)
     EXPECT_EQ(a->bufferSize, 22050u * 8);
     EXPECT_EQ(a->frequency, 22050u);
     EXPECT_EQ(g_AudioManager.LoadSound("Data/Sounds/Nothing.wav", SOUND_EFFECT, 1, 10), nullptr);
+    // A file that failed is not read again by its next user, even once it is there.
+    wavtest::WriteFile("Data/Sounds/Nothing.wav", wavtest::PcmWav(2000));
+    EXPECT_EQ(g_AudioManager.LoadSound("Data/Sounds/Nothing.wav", SOUND_3D, 1, 10), nullptr);
 
     int before = g_AudioManager.soundCount;
     g_AudioManager.ReleaseSound(&b);
@@ -292,6 +295,9 @@ TEST_F(AudioTest, FailuresAndLostSoundsAreLoggedOnce)
     EXPECT_EQ(g_AudioManager.LoadSound("Data/Sounds/Stereo.wav", SOUND_3D, 1, 10), nullptr);
     // A missing file: no box, only the load failure.
     EXPECT_EQ(g_AudioManager.LoadSound("Data/Sounds/Nothing.wav", SOUND_EFFECT, 1, 10), nullptr);
+    // A file that failed is not read again by its next user, even once it is there.
+    wavtest::WriteFile("Data/Sounds/Nothing.wav", wavtest::PcmWav(2000));
+    EXPECT_EQ(g_AudioManager.LoadSound("Data/Sounds/Nothing.wav", SOUND_3D, 1, 10), nullptr);
     std::vector<std::string> expected = {"CreateSoundBuffer(...) failed!", "Couldn't load sound: Data/Sounds/Stereo.wav",
                                          "Couldn't load sound: Data/Sounds/Nothing.wav"};
     EXPECT_EQ(DebugLines(), expected);

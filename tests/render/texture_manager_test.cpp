@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include "platform/win/message_box.h"
 #include <jpeglib.h>
 
 using TextureManagerTest = NullRenderTest;
@@ -73,6 +75,45 @@ TEST_F(TextureManagerTest, BmpToJpgReadsTheJpgButKeepsTheBmpName)
     g_Settings.bmpToJpg = 0;
     EXPECT_EQ(g_D3DRender.LoadTexture("Data/Tex/other.bmp", 1, -1), -1);
     EXPECT_TRUE(LogHas("Load texture failed: Data/Tex/other.bmp"));
+}
+
+// A texture that cannot be read is boxed once, by its file and why, whatever number of users
+// ask for it; none of them reads it again until every texture has been released.
+TEST_F(TextureManagerTest, AFailedTextureIsBoxedOnceWithWhyAndNotReadAgain)
+{
+    Start();
+    g_TextureErrorMessages = 1;
+    g_Settings.bmpToJpg = 1;
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;   // none: no file
+        const char* box;
+    } rows[] = {
+        {"Data/Tex/gone.dds", {}, "[Load texture failed!] Data/Tex/gone.dds\nthe file is missing"},
+        {"Data/Tex/junk.bmp", {'j', 'u', 'n', 'k'},
+         "[Load texture failed!] Data/Tex/junk.jpg\nthe file is no picture that can be read: "},
+        {"Data/Tex/cut.dds", {'D', 'D', 'S', ' ', 0x7C, 0},
+         "[Load texture failed!] Data/Tex/cut.dds\nthe file is no picture that can be read: "},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string file = r.name;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".bmp") == 0)
+            file.replace(file.size() - 4, 4, ".jpg");
+        if (!r.bytes.empty())
+            WriteFile(file, r.bytes);
+        TakeRecordedMessageBoxes();
+        EXPECT_EQ(g_D3DRender.LoadTexture(r.name, 1, -1), -1);   // the first ship
+        WriteFile(file, Bmp(2, 2, 0xff));                          // mended while the game runs
+        EXPECT_EQ(g_D3DRender.LoadTexture(r.name, 1, -1), -1);   // the second: not read again
+        const std::vector<std::string> boxes = TakeRecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].substr(0, std::strlen(r.box)), r.box);
+        EXPECT_TRUE(LogHas(std::string("Load texture failed: ") + file));
+    }
+    g_D3DRender.ReleaseAllTextures();
+    EXPECT_GE(g_D3DRender.LoadTexture(rows[0].name, 1, -1), 0) << "read again after the release";
+    g_TextureErrorMessages = 0;
 }
 
 TEST_F(TextureManagerTest, LooseFileFoundWhenTheArchiveLacksIt)

@@ -185,7 +185,7 @@ void ReportMissing(const char* name, const char* caption)
     static std::set<std::string> told;
     if (!told.insert(std::string(name) + "|" + caption).second) return;
     DebugOutF("Scene script: \"%s\" not found in %s", name, g_World.locationFolder);
-    MessageBox(g_MainWindow, "NPC manager.", caption, MB_ICONWARNING);
+    ShowBox(nullptr, "NPC manager.", caption, MB_ICONWARNING);
 }
 
 // The player, idle in the open lift, leaves: fade, the door closes, then back to space.

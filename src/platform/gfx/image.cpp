@@ -506,6 +506,17 @@ static unsigned NextPow2(unsigned v)
     return p;
 }
 
+namespace {
+std::string g_imageError;
+}
+
+std::string GfxTakeImageError()
+{
+    std::string e;
+    e.swap(g_imageError);
+    return e;
+}
+
 GfxResult GfxCreateTextureFromFileInMemoryEx(GfxDevice* device, const void* data, unsigned size, unsigned width,
                                              unsigned height, unsigned mipLevels, unsigned usage, D3DFORMAT format,
                                              D3DPOOL pool, GfxTexture** texture)
@@ -517,7 +528,7 @@ GfxResult GfxCreateTextureFromFileInMemoryEx(GfxDevice* device, const void* data
         return D3DERR_INVALIDCALL;
     GfxImage img;
     std::vector<GfxImage> fileMips;
-    if (!GfxDecodeImage(data, size, &img, &fileMips, nullptr))
+    if (!GfxDecodeImage(data, size, &img, &fileMips, &g_imageError))
         return D3DERR_INVALIDCALL;
     unsigned w = (width == 0 || width == D3DX_DEFAULT) ? NextPow2(img.width) : width;
     unsigned h = (height == 0 || height == D3DX_DEFAULT) ? NextPow2(img.height) : height;

@@ -25,6 +25,9 @@ bool GfxDecodePng(const uint8_t* data, size_t size, GfxImage* image, std::string
 // rows grey): kept until taken, so the loader can log it. Empty when there was nothing.
 std::string GfxTakeImageWarning();
 void GfxSetImageWarning(const char* text);
+// Why the last texture creation from a file's bytes could not decode them; empty when it could.
+// Taking it empties it.
+std::string GfxTakeImageError();
 
 // Writes ARGB texels (rows top to bottom) as an RGB PNG file.
 bool GfxWritePng(const char* path, unsigned width, unsigned height, const uint32_t* texels, std::string* error);

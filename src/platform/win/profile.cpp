@@ -169,14 +169,37 @@ bool ProfileText::Set(const char* section, const char* key, const char* value)
     return true;
 }
 
-bool ProfileText::Save(const char* path) const
+std::string ProfileText::Text() const
 {
     std::string text;
     for (const IniLine& l : lines_) {
         text += l.raw;
         text += l.crlf ? "\r\n" : "\n";
     }
+    return text;
+}
+
+bool ProfileText::Save(const char* path) const
+{
+    const std::string text = Text();
     return path && WritePlayerFile(path, text.data(), text.size());
+}
+
+int ProfileText::DamagedLines(int* first) const
+{
+    int count = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::string& raw = lines_[i].raw;
+        const std::string t = Trim(raw);
+        std::string name, key, value;
+        bool ok = t.empty() || t[0] == ';' || t[0] == '#' || SectionName(raw, &name) ||
+                  (KeyValue(raw, &key, &value) && !key.empty());
+        for (char c : raw)
+            ok = ok && (static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+        if (!ok && count++ == 0 && first)
+            *first = int(i) + 1;
+    }
+    return count;
 }
 
 unsigned GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,

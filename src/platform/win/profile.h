@@ -23,6 +23,11 @@ public:
     // As WritePrivateProfileString changes the file; false when nothing changed.
     bool Set(const char* section, const char* key, const char* value);
     bool Save(const char* path) const;
+    // The file as Save writes it.
+    std::string Text() const;
+    // Lines that are neither blank, a comment, a section nor a key (binary junk among them):
+    // how many, and the number of the first (from 1).
+    int DamagedLines(int* first) const;
 
 private:
     std::vector<IniLine> lines_;
