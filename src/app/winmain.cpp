@@ -17,6 +17,7 @@
 #include "net/network.h"
 #include "platform/crt/rand.h"
 #include "platform/win/message_box.h"
+#include "platform/win/player_file.h"
 #include "render/d3d_render.h"
 #include "render/light.h"
 #include "render/mesh_container.h"
@@ -287,6 +288,8 @@ void ShutDown()
     CMeshContainer::ReleaseAllMeshData();
     g_D3DRender.FreeD3DRender();
     SaveSettings();
+    // The last write of this run is done: a copy starting now may clear what lies about.
+    ReleaseRunLock();
 }
 
 int WinMain()

@@ -190,6 +190,15 @@ bool IsPilotSlotHeld(int slot)
     return path[0] && PlayerFileMayExist(bad);
 }
 
+bool IsPilotSlotUsable(int slot)
+{
+    if (slot < 0 || slot >= kPilotFolders)
+        return false;
+    char folder[512];
+    std::snprintf(folder, sizeof(folder), "%s/%02d", GetSaveRoot(), slot);
+    return !PlayerFileMayExist(folder) || DirectoryExists(NormalizePath(folder).c_str());
+}
+
 bool CheckPilotProfile(int slot)
 {
     static int reported[kPilotFolders] = {};

@@ -41,6 +41,9 @@ bool CreatePilotProfile(int slot, const char* name);
 // slot's sector saves stay its own, so no new pilot takes the slot. True when held.
 bool CheckPilotProfile(int slot);
 bool IsPilotSlotHeld(int slot);
+// False when something else than a folder takes the slot's folder name (a file "Save/NN"):
+// no pilot can be stored there, and a new one goes to another slot.
+bool IsPilotSlotUsable(int slot);
 
 // Removes the slot's folder with its profile and sector saves.
 bool DeletePilotProfile(int slot);

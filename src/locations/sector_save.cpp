@@ -7,6 +7,8 @@
 
 #include "app/settings.h"
 #include "files/file_manager.h"
+#include "files/language.h"
+#include "locations/campaign_progress.h"
 #include "locations/pilot_profile.h"
 #include "locations/sector_save_file.h"
 #include "platform/win/message_box.h"
@@ -205,6 +207,51 @@ bool ReadStat(const char* path, SectorSave* save, uint8_t* buffer)
     return true;
 }
 
+// A file of the save there but refused: missing is not damage.
+bool IsThere(const char* path)
+{
+    uint32_t length = 0;
+    const int h = CFileManager::Open(path, FILE_KIND_PLAIN, &length);
+    if (h >= 0)
+        CFileManager::Close(h);
+    return h >= 0;
+}
+
+// A damaged pair goes aside as .bad whole, or not at all: statistics left behind would be
+// taken for the next save's ships, a .dat left alone is never written over.
+bool KeepPairAsBad(const char* dat, const char* stat)
+{
+    if (!KeepAsBad(dat)) {
+        DebugOutF("Sector save \"%s\" is damaged and cannot be kept aside: %s", dat, PlayerFileError());
+        return false;
+    }
+    if (!PlayerFileMayExist(stat) || KeepAsBad(stat)) {
+        DebugOutF("Sector save \"%s\" kept as \"%s.bad\"", dat, dat);
+        return true;
+    }
+    DebugOutF("Sector save \"%s\": its statistics cannot be kept aside: %s", dat, PlayerFileError());
+    char bad[600];
+    std::snprintf(bad, sizeof(bad), "%s.bad", dat);
+    if (!RenamePlayerFile(bad, dat))
+        DebugOutF("Sector save \"%s\" cannot be put back: %s", dat, PlayerFileError());
+    return false;
+}
+
+// The box of a damaged file: its own first line, then what became of the file and what the
+// sector starts with, in the player's language.
+void TellDamaged(const char* first, const char* path, bool kept, const char* startsWith)
+{
+    char text[1600];
+    std::snprintf(text, sizeof(text), "%s\n%s\n%s%s\n%s", first,
+                  TranslateText(kept ? "Повреждённый файл сохранён рядом под именем:"
+                                     : "Повреждённый файл не удалось отложить, он не будет перезаписан:"),
+                  path, kept ? ".bad" : "", TranslateText(startsWith));
+    ShowMessage(text, "Error!", MB_OK);
+}
+
+const char kSectorAnew[] = "Сектор начинается заново.";
+const char kStatisticsAnew[] = "Статистика пилотов начинается заново.";
+
 // What a save cut short left of the pair, finished or undone; false when it cannot be.
 bool RecoverPair(const char* dat, const char* stat)
 {
@@ -299,6 +346,9 @@ bool WriteSectorSave(int sector)
         return false;
     }
     std::unique_ptr<SectorSave> save(new SectorSave());
+    // A sector saved where there was no save (a damaged one set aside, or never one) starts
+    // the campaign anew from here: later saves, made before, must not come back behind it.
+    const bool anew = !PlayerFileMayExist(dat);
     if (IsUnkept(dat)) {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[kSaveMaxDatBytes]);
         uint32_t length = 0;
@@ -318,6 +368,9 @@ bool WriteSectorSave(int sector)
         ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
         return false;
     }
+
+    if (anew && sector < 13)
+        DeleteSlotSectorSaves(g_PilotSlot, sector + 1, 13);
 
     CaptureSectorSave(station, save.get());
     std::unique_ptr<uint8_t[]> datBytes(new uint8_t[kSaveMaxDatBytes]);
@@ -363,29 +416,25 @@ void LoadSectorSave(int sector)
 
     bool fromSkip = false;
     if (!ReadDat(dat, save.get(), buffer.get())) {
-        uint32_t length = 0;
-        const int h = CFileManager::Open(dat, FILE_KIND_PLAIN, &length);
-        const bool damaged = h >= 0;
-        if (h >= 0)
-            CFileManager::Close(h);
         // A damaged save is the player's progress: the pair is kept beside as .bad; one
         // that cannot be kept is never written over.
+        const bool damaged = IsThere(dat);
+        bool kept = false;
         if (damaged) {
-            if (KeepAsBad(dat)) {
-                KeepAsBad(stat);
-                DebugOutF("Sector save \"%s\" kept as \"%s.bad\"", dat, dat);
-            } else {
+            kept = KeepPairAsBad(dat, stat);
+            if (!kept)
                 RememberUnkept(dat);
-                DebugOutF("Sector save \"%s\" is damaged and cannot be kept aside", dat);
-            }
         }
         // A later sector without a readable save is the location's business.
         if (sector != 1) {
-            ShowMessage("Can't load objects on hero station!", "Error!", MB_OK);
+            if (damaged)
+                TellDamaged("Can't load objects on hero station!", dat, kept, kSectorAnew);
+            else
+                ShowMessage("Can't load objects on hero station!", "Error!", MB_OK);
             return;
         }
         if (damaged)
-            ShowMessage("Can't load objects on hero station!", "Error!", MB_OK);
+            TellDamaged("Can't load objects on hero station!", dat, kept, kSectorAnew);
         char skip[64];
         SkipSavePath(skip, sizeof(skip), false);
         if (!ReadDat(skip, save.get(), buffer.get())) {
@@ -396,9 +445,18 @@ void LoadSectorSave(int sector)
         fromSkip = true;
     }
 
-    bool statsRead = false;
-    if (!fromSkip)
+    bool statsRead = false, statsTold = false;
+    if (!fromSkip) {
         statsRead = ReadStat(stat, save.get(), buffer.get());
+        // Statistics there but refused are kept beside as .bad; the ships stay.
+        if (!statsRead && IsThere(stat)) {
+            const bool kept = KeepAsBad(stat);
+            if (!kept)
+                DebugOutF("Sector statistics \"%s\" cannot be kept aside: %s", stat, PlayerFileError());
+            TellDamaged("Can't load statistics on hero station!", stat, kept, kStatisticsAnew);
+            statsTold = true;
+        }
+    }
     if (!statsRead && (fromSkip || sector == 1)) {
         char skip[64];
         SkipSavePath(skip, sizeof(skip), true);
@@ -406,7 +464,8 @@ void LoadSectorSave(int sector)
     }
     if (!statsRead) {
         // The ships matter more than their records: they come back with empty statistics.
-        ShowMessage("Can't load statistics on hero station!", "Error!", MB_OK);
+        if (!statsTold)
+            ShowMessage("Can't load statistics on hero station!", "Error!", MB_OK);
         for (int i = 0; i < save->shipCount; ++i)
             std::memset(&save->ships[i].statistics, 0, sizeof(CPilotStatistics));
     }
@@ -420,6 +479,13 @@ void LoadSectorSave(int sector)
 
 void ClearPlayerFileLeftovers()
 {
+    // What lies about may be another copy's write in progress, when one runs here.
+    const RunLock lock = TakeRunLock();
+    if (lock != RUN_LOCK_ALONE) {
+        DebugOutF("Start: %s; what earlier runs left in Save/ stays until a start finds none",
+                  lock == RUN_LOCK_SHARED ? "another copy of the game runs in this folder" : PlayerFileError());
+        return;
+    }
     if (!RemovePlayerFile("Game.ini.tmp"))
         DebugOutF("Start: %s", PlayerFileError());
     for (int slot = 0; slot < kPilotFolders; ++slot) {
@@ -440,6 +506,7 @@ void ClearPlayerFileLeftovers()
                 RecoverPair(dat, stat);
         }
     }
+    ShareRunLock();
 }
 
 int CountSavedSectors()

@@ -396,7 +396,8 @@ bool KeepAsBad(const char* path)
     char bad[1024];
     if (!path || std::snprintf(bad, sizeof(bad), "%s.bad", path) >= (int)sizeof(bad))
         return false;
-    return std::rename(NormalizePath(path).c_str(), NormalizePath(bad).c_str()) == 0;
+    // Passing refusals are tried again, and the rename reaches the disk with its folder.
+    return RenamePlayerFile(path, bad);
 }
 
 namespace {

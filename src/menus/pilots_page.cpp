@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "app/winmain.h"
+#include "files/language.h"
 #include "flight_ui/cursor.h"
 #include "locations/pilot_profile.h"
 #include "locations/sector_save.h"
@@ -27,6 +28,10 @@ int g_PilotCount = 0;
 namespace {
 
 const char kEmptySlot[] = "-----------";
+// Slots no new pilot takes, said on the page: a damaged profile kept with its saves, and a
+// folder name taken by something else.
+const char kDamagedSlot[] = "(профиль повреждён)";
+const char kBlockedSlot[] = "(место занято)";
 constexpr uint32_t kPilotButtonColour = 0x9696FA;
 
 void SetName(const char* name)
@@ -79,7 +84,7 @@ void CreateTypedPilot()
     }
     int slot = -1;
     for (int i = 0; i < kPilotSlots && slot < 0; ++i)
-        if (!g_PlayerNameButtons[i].IsEnabled() && !IsPilotSlotHeld(i))
+        if (!g_PlayerNameButtons[i].IsEnabled() && !IsPilotSlotHeld(i) && IsPilotSlotUsable(i))
             slot = i;
     if (slot < 0)
         return;
@@ -119,10 +124,15 @@ void LoadPilotNames()
             if (first < 0)
                 first = slot;
         } else {
-            held += CheckPilotProfile(slot) ? 1 : 0;
-            char empty[sizeof(kEmptySlot)];
-            std::memcpy(empty, kEmptySlot, sizeof(kEmptySlot));
-            b.SetText(empty, 0);
+            const bool damaged = CheckPilotProfile(slot);
+            const bool blocked = !damaged && !IsPilotSlotUsable(slot);
+            if (blocked)
+                DebugOutF("Pilot slot %d: its folder's name is taken by a file; new pilots go to other slots", slot);
+            held += damaged || blocked ? 1 : 0;
+            char caption[kPilotNameSize];
+            std::snprintf(caption, sizeof(caption), "%s",
+                          damaged ? TranslateText(kDamagedSlot) : blocked ? TranslateText(kBlockedSlot) : kEmptySlot);
+            b.SetText(caption, 0);
         }
     }
     // A selection that no longer names a pilot (deleted) falls to the first pilot.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include "platform/win/directory.h"
 
 void (*g_PlayerFileStep)(const char* path, int after) = nullptr;
+int (*g_PlayerFileFault)(const char* step, const char* path, int attempt) = nullptr;
 
 namespace {
 
@@ -31,6 +34,33 @@ bool Missing(int error)
 {
     return error == ENOENT || error == ENOTDIR;
 }
+
+// A refusal a test asks for at this attempt of a step: the call is not made and fails with it.
+bool Fault(const char* step, const std::string& path, int attempt)
+{
+    const int error = g_PlayerFileFault ? g_PlayerFileFault(step, path.c_str(), attempt) : 0;
+    if (error)
+        errno = error;
+    return error != 0;
+}
+
+// A rename is on the disk only once its folder is: without this a power cut may bring the
+// old file back, or leave neither.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (Fault("folder sync", folder, 0))
+        return;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot sync a folder (EINVAL): their renames are as safe as they get.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+int g_RunLock = -1;
 
 } // namespace
 
@@ -97,13 +127,13 @@ PlayerFileRead ReadPlayerFile(const char* path, std::string* bytes, size_t limit
     return PLAYER_FILE_REFUSED;
 }
 
-bool CloseWrittenFile(std::FILE* f)
+bool CloseWrittenFile(std::FILE* f, int attempt)
 {
     if (!f)
         return false;
     bool ok = std::fflush(f) == 0 && !std::ferror(f);
     // A character device (a terminal, /dev/null) cannot be synced and needs not be.
-    if (ok && fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS)
+    if (ok && (Fault("sync", "", attempt) || fsync(fileno(f)) != 0) && errno != EINVAL && errno != EROFS)
         ok = false;
     const int error = errno;
     if (std::fclose(f) != 0)
@@ -122,7 +152,7 @@ bool WritePlayerTempFile(const char* path, const void* data, size_t size)
     bool ok = false;
     for (int attempt = 0; attempt < kPlayerFileTries && !ok; ++attempt) {
         errno = 0;
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
+        std::FILE* f = Fault("open", temp, attempt) ? nullptr : std::fopen(temp.c_str(), "wb");
         if (!f) {
             const int error = errno;
             SetError("cannot be opened for writing", temp, error);
@@ -133,7 +163,7 @@ bool WritePlayerTempFile(const char* path, const void* data, size_t size)
         }
         const bool written = size == 0 || (data && std::fwrite(data, size, 1, f) == 1);
         // The close counts too: buffered bytes that never reach the disk are a failed write.
-        const bool closed = CloseWrittenFile(f);
+        const bool closed = CloseWrittenFile(f, attempt);
         ok = written && closed;
         if (!ok) {
             const int error = errno;
@@ -154,18 +184,21 @@ bool RenamePlayerFile(const char* from, const char* to)
     const std::string a = NormalizePath(from), b = NormalizePath(to);
     Step(a, 0);
     bool ok = false;
+    int error = 0;
     for (int attempt = 0; attempt < kPlayerFileTries; ++attempt) {
-        if (std::rename(a.c_str(), b.c_str()) == 0) {
+        if (!Fault("rename", a, attempt) && std::rename(a.c_str(), b.c_str()) == 0) {
             ok = true;
             break;
         }
-        const int error = errno;
-        if (!IsPassingFileError(error)) {
-            SetError(("cannot be renamed to \"" + b + "\"").c_str(), a, error);
+        error = errno;
+        if (!IsPassingFileError(error))
             break;
-        }
         PauseBeforeRetry(attempt);
     }
+    if (ok)
+        SyncFolderOf(b);
+    else
+        SetError(("cannot be renamed to \"" + b + "\"").c_str(), a, error);
     Step(a, 1);
     return ok;
 }
@@ -179,7 +212,7 @@ bool RemovePlayerFile(const char* path)
     Step(file, 0);
     int error = 0;
     for (int attempt = 0; attempt < kPlayerFileTries; ++attempt) {
-        if (std::remove(file.c_str()) == 0 || Missing(errno)) {
+        if ((!Fault("remove", file, attempt) && std::remove(file.c_str()) == 0) || Missing(errno)) {
             error = 0;
             break;
         }
@@ -205,4 +238,36 @@ bool WritePlayerFile(const char* path, const void* data, size_t size)
     RemovePlayerFile(temp.c_str());
     std::snprintf(g_Error, sizeof(g_Error), "%s", why.c_str());
     return false;
+}
+
+RunLock TakeRunLock()
+{
+    ReleaseRunLock();
+    g_RunLock = ::open(kRunLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (g_RunLock < 0) {
+        SetError("cannot be made", kRunLockFile, errno);
+        return RUN_LOCK_NONE;
+    }
+    int r;
+    while ((r = ::flock(g_RunLock, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (r == 0)
+        return RUN_LOCK_ALONE;
+    ShareRunLock();
+    return RUN_LOCK_SHARED;
+}
+
+void ShareRunLock()
+{
+    // Waits while a copy starting beside this one clears what lies about.
+    if (g_RunLock >= 0)
+        while (::flock(g_RunLock, LOCK_SH) != 0 && errno == EINTR) {
+        }
+}
+
+void ReleaseRunLock()
+{
+    if (g_RunLock >= 0)
+        ::close(g_RunLock);
+    g_RunLock = -1;
 }

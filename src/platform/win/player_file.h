@@ -18,6 +18,10 @@ void PauseBeforeRetry(int attempt);
 // a removal) with the file it touches; null in the game. Tests end the process there to see
 // what a kill leaves, or fill the disk under the file.
 extern void (*g_PlayerFileStep)(const char* path, int after);
+// Tests only: asked at each attempt of a step ("open", "sync", "rename", "remove", "folder
+// sync") with the file or folder it touches; an error number returned fails that attempt
+// with it, as the call itself would. Null in the game.
+extern int (*g_PlayerFileFault)(const char* step, const char* path, int attempt);
 
 enum PlayerFileRead { PLAYER_FILE_READ = 0, PLAYER_FILE_MISSING = 1, PLAYER_FILE_REFUSED = 2 };
 // The whole file into *bytes (at most limit bytes, else refused). Missing only when the path
@@ -28,14 +32,25 @@ bool PlayerFileMayExist(const char* path);
 
 // Writes "<path>.tmp" whole and on the disk; a failed write, flush or close removes it.
 bool WritePlayerTempFile(const char* path, const void* data, size_t size);
-// Renames, tried again while the refusal passes.
+// Renames, tried again while the refusal passes; a rename done is synced with its folder.
 bool RenamePlayerFile(const char* from, const char* to);
 // True when the file is gone (or never was).
 bool RemovePlayerFile(const char* path);
 // The temporary file, then the rename over the file: the old file stays when anything fails.
 bool WritePlayerFile(const char* path, const void* data, size_t size);
 // Flushes, syncs and closes a stream that was written; false when any byte did not arrive.
-bool CloseWrittenFile(std::FILE* f);
+bool CloseWrittenFile(std::FILE* f, int attempt = 0);
+
+// Every copy of the game running in a folder holds its lock file, shared, for as long as it
+// runs; the kernel drops it when the process ends, however it ends. A start that finds no
+// other holder (ALONE: the lock is its alone until ShareRunLock) may clear what earlier runs
+// left of the player files; beside another copy (SHARED) that may be its write in progress.
+// NONE: the lock file cannot be made, and nobody can tell.
+constexpr char kRunLockFile[] = "Korvane.lock";
+enum RunLock { RUN_LOCK_ALONE = 0, RUN_LOCK_SHARED = 1, RUN_LOCK_NONE = 2 };
+RunLock TakeRunLock();
+void ShareRunLock();
+void ReleaseRunLock();
 
 // What the last failed step of this module was and why, for the caller's log line.
 const char* PlayerFileError();

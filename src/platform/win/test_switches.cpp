@@ -313,4 +313,5 @@ const char* TestLocationName()
 void TestSwitchesReset()
 {
     g_state = State();
+    TimerSwitchReset();
 }

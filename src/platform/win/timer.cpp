@@ -12,21 +12,35 @@ std::uint32_t RealTimeMs()
     return std::uint32_t(ms);
 }
 
+namespace {
+// Read at the first use after a reset: a test that sets the switch after another test ran
+// without it in the same process gets its own step, not the first one's.
+bool g_stepRead = false;
+unsigned g_step = 0;
+std::uint32_t g_base = 0;
+} // namespace
+
 unsigned FrameStepMs()
 {
     // KORVANE_FRAME_MS: every frame takes the same time, however fast the machine is.
-    static const unsigned step = [] {
+    if (!g_stepRead) {
+        g_stepRead = true;
         const char* s = std::getenv("KORVANE_FRAME_MS");
         const long v = s ? std::strtol(s, nullptr, 10) : 0;
-        return v > 0 && v <= 1000 ? unsigned(v) : 0u;
-    }();
-    return step;
+        g_step = v > 0 && v <= 1000 ? unsigned(v) : 0u;
+        g_base = RealTimeMs();
+    }
+    return g_step;
 }
 
 std::uint32_t timeGetTime()
 {
     const unsigned step = FrameStepMs();
     if (!step) return RealTimeMs();
-    static const std::uint32_t base = RealTimeMs();
-    return base + PlatformFrameCount() * step;
+    return g_base + PlatformFrameCount() * step;
+}
+
+void TimerSwitchReset()
+{
+    g_stepRead = false;
 }

@@ -6,5 +6,7 @@
 std::uint32_t timeGetTime();
 // The KORVANE_FRAME_MS step, 0 when the switch is off.
 unsigned FrameStepMs();
+// Tests: the switch is read again at the next use (TestSwitchesReset calls it).
+void TimerSwitchReset();
 // The real monotonic clock, whatever the test switches say.
 std::uint32_t RealTimeMs();

@@ -1,10 +1,14 @@
+#include "platform/win/player_file.h"
 #include "platform/win/profile.h"
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 class ProfileTest : public ::testing::Test {
@@ -103,4 +107,56 @@ TEST_F(ProfileTest, BackslashPathsAreAccepted)
 TEST_F(ProfileTest, UnwritableLocationFails)
 {
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", "/nonexistent-dir/x/Game.ini"));
+}
+
+namespace {
+// The steps a player file's write asked about, and the refusal a row injects at one of them.
+std::vector<std::string> g_asked;
+std::string g_faultStep;
+int g_faultError = 0, g_faultTimes = 0;
+int InjectFault(const char* step, const char*, int attempt)
+{
+    g_asked.push_back(step);
+    return g_faultStep == step && attempt < g_faultTimes ? g_faultError : 0;
+}
+} // namespace
+
+// Each step of a player file's write, refused: a passing refusal is tried again; any other
+// keeps the old file whole and leaves no temporary file. The bytes reach the disk before the
+// rename, and the rename reaches it after (the folder is synced).
+TEST_F(ProfileTest, PlayerFileStepsRetryPassingRefusalsAndKeepTheOldFile)
+{
+    struct Row {
+        const char* step;
+        int error, times;
+        bool written;
+    } rows[] = {
+        {"", 0, 0, true},
+        {"open", EINTR, 2, true},
+        {"open", EACCES, 1, false},
+        {"sync", EIO, 1, false},
+        {"sync", EAGAIN, 1, true},
+        {"rename", EBUSY, kPlayerFileTries - 1, true},
+        {"rename", EBUSY, kPlayerFileTries, false},
+        {"rename", EXDEV, 1, false},
+        {"folder sync", EIO, 1, true},  // the file is in place: the write counts
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.step) + " refused " + std::to_string(r.times) + " times");
+        Write("old");
+        g_asked.clear();
+        g_faultStep = r.step, g_faultError = r.error, g_faultTimes = r.times;
+        g_PlayerFileFault = InjectFault;
+        const bool written = WritePlayerFile(path.c_str(), "new", 3);
+        g_PlayerFileFault = nullptr;
+        EXPECT_EQ(written, r.written);
+        EXPECT_EQ(Read(), r.written ? "new" : "old");
+        EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+        if (!r.written)
+            continue;
+        const auto at = [&](const char* step) { return std::find(g_asked.begin(), g_asked.end(), step) - g_asked.begin(); };
+        EXPECT_LT(at("sync"), at("rename"));
+        EXPECT_LT(at("rename"), at("folder sync"));
+        EXPECT_LT(at("folder sync"), (long)g_asked.size());
+    }
 }
