@@ -52,7 +52,12 @@ int CAudioManager::Init(WindowHandle window)
 {
     if (!SoundOn()) return SND_OK;
     if (SoundDevice::Create(&device) != SND_OK) return InitFailed("DirectSoundCreate8() failed!");
-    if (device->IsSilent()) DebugOut("No sound device opens: the game plays on without sound");
+    if (device->IsSilent()) {
+        // No sound device opened: the player is told once, and the game plays on, silent,
+        // with its sound setting kept for the day a device is there.
+        ShowMessage("DirectSoundCreate8() failed!", "Sound error!", MB_ICONWARNING);
+        DebugOut("No sound device opens: the game plays on without sound");
+    }
     if (device->SetCooperativeLevel(window, 2) != SND_OK) return InitFailed("SetCooperativeLevel() failed!");
     unsigned primaryFlags = SNDBUF_PRIMARY | SNDBUF_CTRL3D | SNDBUF_CTRLVOLUME;
     if (device->CreatePrimaryBuffer(primaryFlags) != SND_OK && device->CreatePrimaryBuffer(primaryFlags) != SND_OK)

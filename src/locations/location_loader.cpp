@@ -674,7 +674,7 @@ void LoadSpace(CLocationFile& file)
     if (!ok) {
         // The player goes back to the menu: as with a missing file, he is told why.
         DebugOutF("%s: location file incomplete, the location does not run", file.Name());
-        ShowMessage("Can't read location data file", "Error!", MB_OK);
+        ShowMessage("Can't read location data file!", "Error!", MB_OK);
     }
 }
 

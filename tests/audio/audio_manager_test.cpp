@@ -355,8 +355,8 @@ TEST_F(AudioTest, ExtensiblePcmWavPlays)
     }
 }
 
-// A machine with no sound device: the game goes on silent, says so once in the log, and its
-// sounds still start and end.
+// A machine with no sound device: the player is told once in the sound error box (its text
+// in the log too), the game goes on silent, and its sounds still start and end.
 TEST_F(AudioTest, NoSoundDeviceFallsBackToSilentOutput)
 {
     g_AudioManager.Release();
@@ -364,15 +364,21 @@ TEST_F(AudioTest, NoSoundDeviceFallsBackToSilentOutput)
     SoundDevice::SimulateNoDevice(true);
     g_Settings.debugOut = 1;
     DebugOut(nullptr);
+    testing::internal::CaptureStderr();
     const int started = g_AudioManager.Init(nullptr);
+    const std::string boxes = testing::internal::GetCapturedStderr();
     SoundDevice::SimulateNoDevice(false);
+    size_t told = 0;
+    for (size_t at = boxes.find("Sound error!"); at != std::string::npos; at = boxes.find("Sound error!", at + 1)) ++told;
+    EXPECT_EQ(told, 1u) << boxes;
+    EXPECT_NE(boxes.find("DirectSoundCreate8() failed!"), std::string::npos) << boxes;
     ASSERT_EQ(started, SND_OK);
     ASSERT_NE(g_AudioManager.device, nullptr);
     EXPECT_TRUE(g_AudioManager.device->IsSilent());
     EXPECT_EQ(g_Settings.audio, 1);
     std::ifstream in("debug.txt");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(log, "No sound device opens: the game plays on without sound\n");
+    EXPECT_EQ(log, "DirectSoundCreate8() failed!\nNo sound device opens: the game plays on without sound\n");
     g_Settings.debugOut = 0;
 
     CSound* s = g_AudioManager.LoadSound("Data/Sounds/Short.wav", SOUND_EFFECT, 1, 10);

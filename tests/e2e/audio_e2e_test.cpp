@@ -36,8 +36,8 @@ TEST(AudioE2E, StartsAndShutsDownWithNothingLost)
         EXPECT_EQ(l.find("Sound lost!"), std::string::npos) << l;
 }
 
-// A machine where no sound device opens: the game plays on silent, says so once, and never
-// shows the sound error.
+// A machine where no sound device opens: the sound error box tells the player once, and the
+// game plays on silent.
 TEST(AudioE2E, NoSoundDevicePlaysOnSilent)
 {
     GameRun run("nosound");
@@ -48,8 +48,11 @@ TEST(AudioE2E, NoSoundDevicePlaysOnSilent)
     RunResult r = run.Run(120);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err.find("DirectSoundCreate8() failed!"), std::string::npos) << r.err;
+    size_t boxes = 0;
+    for (size_t at = r.err.find("Sound error!"); at != std::string::npos; at = r.err.find("Sound error!", at + 1)) ++boxes;
+    EXPECT_EQ(boxes, 1u) << r.err;
     const std::vector<std::string> lines = run.DebugLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "DirectSoundCreate8() failed!"), 1) << run.ReadFile("debug.txt");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "No sound device opens: the game plays on without sound"), 1)
         << run.ReadFile("debug.txt");
     EXPECT_TRUE(HasLine(lines, "CAudioManager::Release() done!")) << run.ReadFile("debug.txt");

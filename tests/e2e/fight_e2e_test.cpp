@@ -62,9 +62,9 @@ TEST(FightE2E, PirateDiesTheAttackerHitsAndTransportsReuseTheBays)
     const std::string log = run.ReadFile("debug.txt");
     ASSERT_EQ(CountLines(lines, "Location 300: Data/Locations.Space/Test Fight"), 1) << log;
     // The kill is the player's, with the pirate's rating as its score.
-    EXPECT_EQ(CountLines(lines, "Kill: Eagle M1 destroyed by the player"), 1) << log;
+    EXPECT_EQ(CountLines(lines, "Kill: Орел М1 destroyed by the player"), 1) << log;
     // The attacker leads the player and hits.
-    EXPECT_GE(CountLines(lines, "Player hit by Eagle M1 (side 2)"), 1) << log;
+    EXPECT_GE(CountLines(lines, "Player hit by Орел М1 (side 2)"), 1) << log;
     // The player lives through the run: a lost ship would end the location before the
     // transports are through.
     EXPECT_EQ(CountLines(lines, "EndGame(0)"), 0) << log;

@@ -80,9 +80,9 @@ TEST(DatagenTables, RowsOffTheScalesOrNamingNothingAreRefused)
         const char* to;
         const char* message;
     } cases[] = {
-        {"Tables/ships.csv", "Cobra M2;120;", "Cobra M2;300;", "hull 300 outside (0, 250)"},
-        {"Tables/ships.csv", "Cobra M2;120;200;100;", "Cobra M2;120;200;195;", "engine 195 outside (0, 150)"},
-        {"Tables/ships.csv", "Cobra M2;120;200;100;2.5;", "Cobra M2;120;200;100;1.4;", "manoeuvring 1.4 outside (2, 11]"},
+        {"Tables/ships.csv", "Кобра М2;120;", "Кобра М2;300;", "hull 300 outside (0, 250)"},
+        {"Tables/ships.csv", "Кобра М2;120;200;100;", "Кобра М2;120;200;195;", "engine 195 outside (0, 150)"},
+        {"Tables/ships.csv", "Кобра М2;120;200;100;2.5;", "Кобра М2;120;200;100;1.4;", "manoeuvring 1.4 outside (2, 11]"},
         {"Tables/ships.csv", "Laser M1, Laser M1, RL M1", "Laser M1, Laser X1, RL M1", "item Laser X1 is in neither"},
         {"Tables/weapons.csv", "GTYPE_LASER_WEAPON;Data/Sounds/Space/Units/Laser_01.wav;1600;1250;0.57",
          "GTYPE_LASER_WEAPON;Data/Sounds/Space/Units/Laser_01.wav;1600;850;0.57", "shot speed must be its bolt's speed"},

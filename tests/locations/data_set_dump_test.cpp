@@ -90,27 +90,46 @@ TEST_P(DataSetDumpTest, LoadsAsTheCommittedDump)
     EXPECT_GT(committed.size(), 300u);
 }
 
-// In the English game every name the loaders translate (people, items, ships) is English.
-TEST_P(DataSetDumpTest, EnglishNamesOfPeopleItemsAndShipsAreEnglish)
+// Every name a player reads (people, items, ships and stations, as the loaders translate
+// them) follows the language: Russian in the data, English from the language file.
+TEST_P(DataSetDumpTest, NamesOfPeopleItemsAndShipsFollowTheLanguage)
 {
     const int savedLanguage = g_Settings.language, savedWorld = g_WorldIndex;
-    g_Settings.language = 1;
     if (g_LanguageTables.shortCount == 0) LoadLanguageData();
-    int people = 0;
-    for (const std::string& path : unitdump::ObjectPaths("Data/", ".obj")) {
-        if (path.find("/Cockpit/") != std::string::npos || path.find("/Item/") != std::string::npos) continue;
-        g_WorldIndex = path.rfind("Data/Planet/", 0) == 0 ? 0 : 1;
-        CUnit* u = new CUnit();
-        if (u->Load(path.c_str(), -1) == 1 &&
-            (u->objectClass == GCLASS_CHARACTER_NPC || u->objectClass == GCLASS_SPACE_SHIP || u->objectClass == GCLASS_ITEM)) {
-            people += u->objectClass == GCLASS_CHARACTER_NPC;
-            for (const char* c = u->displayName; *c; ++c)
-                EXPECT_LT((unsigned char)*c, 0xC0u) << path << ": " << Cp1251ToUtf8(u->displayName);
+    const auto russian = [](const char* name) {
+        for (const char* c = name; *c; ++c)
+            if ((unsigned char)*c >= 0xC0u) return true;
+        return false;
+    };
+    for (int language = 0; language < 2; ++language) {
+        g_Settings.language = language;
+        int people = 0, names = 0;
+        for (const std::string& path : unitdump::ObjectPaths("Data/", ".obj")) {
+            if (path.find("/Cockpit/") != std::string::npos) continue;
+            g_WorldIndex = path.rfind("Data/Planet/", 0) == 0 ? 0 : 1;
+            std::string name;
+            if (path.find("/Item/") != std::string::npos) {
+                CItem* it = new CItem();
+                if (it->Load(path.c_str(), nullptr, -1) == 1) name = it->name;
+                it->Release();
+                delete it;
+            } else {
+                CUnit* u = new CUnit();
+                if (u->Load(path.c_str(), -1) == 1 && (u->objectClass == GCLASS_CHARACTER_NPC ||
+                                                       u->objectClass == GCLASS_SPACE_SHIP || u->objectClass == GCLASS_ITEM)) {
+                    people += u->objectClass == GCLASS_CHARACTER_NPC;
+                    name = u->displayName;
+                }
+                u->Release();
+                delete u;
+            }
+            if (name.empty()) continue;
+            ++names;
+            EXPECT_EQ(russian(name.c_str()), language == 0) << path << ": " << Cp1251ToUtf8(name.c_str());
         }
-        u->Release();
-        delete u;
+        EXPECT_GE(people, 10);
+        EXPECT_GE(names, 80);
     }
-    EXPECT_GE(people, 10);
     g_Settings.language = savedLanguage;
     g_WorldIndex = savedWorld;
 }

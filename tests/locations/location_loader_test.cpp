@@ -265,7 +265,7 @@ TEST_F(LocationTest, MissingFileAndMissingPlayerAreFailures)
     const std::string whole = BasicScene().Text();
     testing::internal::CaptureStderr();
     LoadSpace(whole.substr(0, whole.find("////////////")));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error!] Can't read location data file"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error!] Can't read location data file!"), std::string::npos);
     EXPECT_EQ(g_LocationLoad.canRun, 0);
 }
 

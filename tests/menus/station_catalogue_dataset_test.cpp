@@ -152,8 +152,10 @@ TEST_P(StationCatalogueTest, CatalogueReplacesTheWeapon)
         Click(600, 175);  // the upgrade page of the selected ship (the only one)
         Frames(30);
         ASSERT_EQ(g_StationMenuPage, 10);
-        for (int i = 0; i < g_StationMenu.upgradeRowCount; ++i)
-            if (std::strstr(g_StationMenu.upgradeRows[i].caption, "Laser")) laserRow = i;
+        for (int i = 0; i < g_StationMenu.upgradeRowCount; ++i) {
+            const int k = g_StationMenu.upgradeRows[i].itemIndex;
+            if (k >= 0 && hero->items[k] && hero->items[k]->kind == GTYPE_LASER_WEAPON) laserRow = i;
+        }
         ASSERT_GE(laserRow, 0);
         char before[256];
         std::snprintf(before, sizeof before, "%s", hero->items[g_StationMenu.upgradeRows[laserRow].itemIndex]->filePath);
