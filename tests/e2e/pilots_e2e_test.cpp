@@ -89,7 +89,7 @@ TEST(PilotsE2E, PilotCampaignAndSettingsThroughTheMenu)
     // Second start: the pilot is chosen, "Продолжить кампанию" lists the introduction and
     // sector 1 with its picture; then the settings.
     in = kSkipLogo;
-    in += Click(400, 530, 260);                  // "Продолжить" on the pilot page
+    in += Click(400, 490, 260);                  // "Продолжить" on the pilot page
     in += Click(600, 159, 245);                  // "Продолжить кампанию"
     in += Click(800, 680, 500);                  // "Назад"
     in += Click(1000, 105, 375);                 // "Настройки игры"

@@ -85,7 +85,7 @@ TEST(SpaceScenesE2E, MenuSceneShowsItsShipsBehindTheMainMenu)
     std::filesystem::create_directories(run.Path("Save/00"));
     run.WriteFile("Save/00/Player.cfg", "[Player data]\nName=Tester\n[Player rating]\nOre transported=0\n"
                                         "Enemy killed=0\nEnemy killed score=0\n");
-    const std::string proceed = std::to_string(540 * 1280 / 800) + " " + std::to_string(260 * 1024 / 600);
+    const std::string proceed = std::to_string(490 * 1280 / 800) + " " + std::to_string(260 * 1024 / 600);
     run.SetInput("5 key_down SPACE\n8 key_up SPACE\n25 key_down SPACE\n28 key_up SPACE\n250 lbutton_down " + proceed + "\n252 lbutton_up " + proceed + "\n");
     const std::string shots = run.Path("shots");
     run.SetEnv("KORVANE_SCREENSHOT", shots);

@@ -1,13 +1,14 @@
 // The station menu the way a player reaches it in sector 1: the campaign continued from the
 // pilot page, the desk's greeting answered inside the home station, the terminal on the desk
-// clicked (the hero walks to the desk and the menu opens), a hull upgrade bought, a
-// mercenary ordered, the sector map opened, a ship beside the station picked on it, called
-// with C and answered with a digit, the radio menu opened with F3 and turned with a digit,
-// the map turned with A, and the menu left.
+// clicked (the hero walks to the desk and the menu opens, the greeting's box not over it), a
+// hull upgrade bought, a mercenary ordered, the sector map opened on the sector, a ship beside
+// the station picked on it, called with C and answered with a digit, the radio menu opened
+// with F3 and turned with a digit, the map turned with A, and the menu left.
 #include "sector_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,14 @@ TEST(StationPagesE2E, UpgradeMercenaryAndTheRadioOnTheSectorMap)
     EXPECT_GT(GreenTextPixels(radio, panel), 150);
     // The target screen's picture at (20, 430)-(220, 580) is lit.
     EXPECT_GT(MeanColour(talkShot, Region{30, 560, 230, 170}).g, 20.0);
+    // The desk's greeting box (its white line from (280, 505), the box from (100, 495)) is not
+    // drawn over the pages left of the cargo panel; the map opens on the sector, its middle
+    // the dark of space round the home station, not the station's wall seen from inside.
+    auto white = [](const std::uint8_t* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; };
+    EXPECT_LT(CountPixels(dock, Region{128, 634, 403, 134}, white), 20);
+    const Region middle{300, 250, 424, 280};
+    EXPECT_LT(CountPixels(talkShot, middle, [](const std::uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 90; }),
+              middle.width * middle.height / 4);
     // Left: the interior again.
     EXPECT_LT(GreenShare(left), 0.01);
 }

@@ -80,6 +80,7 @@ public:
     explicit LayoutDevice(const D3DPRESENT_PARAMETERS& p) : NullGfxDevice(p) { recording = false; }
     std::vector<Box> texts, quads, views, pictures, frames, marks;
     std::map<int, unsigned> world;  // primitive type: primitives
+    std::vector<Matrix> worldViews;  // the views the world-space draws on the screen were made with
     float targetWidth = 800.0f, targetHeight = 600.0f;
 
     // A panel drawn into its own render target (the map's target screen) is laid out in
@@ -93,6 +94,16 @@ public:
             if (frame_ && surface->GetDesc(&desc) == D3D_OK) frameWidth_ = float(desc.Width), frameHeight_ = float(desc.Height);
         }
         return NullGfxDevice::SetRenderTarget(index, surface);
+    }
+    GfxResult SetTransform(D3DTRANSFORMSTATETYPE state, const Matrix* m) override
+    {
+        if (state == D3DTS_VIEW && m) view_ = *m;
+        return NullGfxDevice::SetTransform(state, m);
+    }
+    void WorldView()
+    {
+        if (!screen_ && !frame_ && (worldViews.empty() || std::memcmp(&worldViews.back(), &view_, sizeof view_) != 0))
+            worldViews.push_back(view_);
     }
     GfxResult SetFVF(unsigned fvf) override
     {
@@ -124,11 +135,13 @@ public:
             marks.push_back(Bounds(sv, type == D3DPT_LINELIST ? 2 * count : count + 1));
         if (screen_ && textured_ && type == D3DPT_TRIANGLEFAN) LayerRules(sv, count + 2);
         if (!screen_) world[type] += count;
+        WorldView();
         return NullGfxDevice::DrawPrimitiveUP(type, count, v, stride);
     }
     GfxResult DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, unsigned minIndex, unsigned numVertices, unsigned count,
                                      const void* indices, D3DFORMAT format, const void* v, unsigned stride) override
     {
+        WorldView();
         if (screen_ && textured_ && numVertices >= 4) {
             Box b = Bounds(static_cast<const ScreenVertex*>(v), numVertices);
             b.glyphs = int(numVertices / 4);
@@ -143,7 +156,7 @@ public:
         }
         return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
     }
-    void Clear() { texts.clear(), quads.clear(), views.clear(), pictures.clear(), frames.clear(), marks.clear(), world.clear(); }
+    void Clear() { texts.clear(), quads.clear(), views.clear(), pictures.clear(), frames.clear(), marks.clear(), world.clear(), worldViews.clear(); }
 
 private:
     Box Bounds(const ScreenVertex* v, unsigned n) const
@@ -236,6 +249,7 @@ private:
     bool textured_ = false;
     GfxTexture* texture_ = nullptr;
     bool screen_ = false;
+    Matrix view_ = MatrixIdentity();
     const void* frame_ = nullptr;
     uintptr_t switches_ = 0;
     float frameWidth_ = 0.0f, frameHeight_ = 0.0f;
@@ -724,6 +738,9 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
             // The map draws the dust and star points, the flakes' and stars' sprites and the route;
             // of the 8500 points only those in the map's view.
             if (std::strstr(page.name, "station map")) {
+                // Every unit seen through the map's camera, none through the docked ship's.
+                for (const Matrix& v : device_->worldViews)
+                    EXPECT_EQ(std::memcmp(&v, &g_MenuCamera.view, sizeof v), 0) << page.name << ": a unit drawn with another view";
                 EXPECT_TRUE(device_->world[D3DPT_POINTLIST] > 0u && device_->world[D3DPT_POINTLIST] < 8500u &&
                             device_->world[D3DPT_TRIANGLELIST] >= 400u && device_->world[D3DPT_LINELIST] >= 2u)
                     << page.name << ": points " << device_->world[D3DPT_POINTLIST] << ", triangles "

@@ -200,8 +200,11 @@ void CStationMenu::AimSectorMap()
         if (d.x * d.x + d.z * d.z > 1.0f) away = Vec3Normalize(Vec3(d.x, 0.0f, d.z));
     }
     // 4950 units off, 30 degrees up: the route a few thousand units behind the station
-    // stays below the picture's top edge.
-    g_MenuCamera.followOffset = Vec3(away.x * 4287.0f, 2475.0f, away.z * 4287.0f);
+    // stays below the picture's top edge. A larger home station keeps to a fifth of the
+    // picture's height: the eye stands at least eight of its radii off.
+    float k = 1.0f;
+    if (const CUnit* home = g_HeroStation) k = std::fmax(k, 8.0f * home->boundsRadius * std::fabs(home->scale.x) / 4950.0f);
+    g_MenuCamera.followOffset = Vec3(away.x * 4287.0f, 2475.0f, away.z * 4287.0f) * k;
 }
 
 void CStationMenu::UpdateSectorMap()
@@ -287,11 +290,20 @@ void CStationMenu::DrawSectorMap()
     // stars behind everything, the dust among the units.
     g_World.particles[2].Render();
     g_World.particles[3].Render();
+    // The units' parts that cull, face or choose their detail by the world's camera (the gate
+    // connectors, the flares, the detail levels) see the map's camera while the map is drawn:
+    // a connector culled by the docked ship's camera put the view inside the home station,
+    // and every unit after it was drawn from there.
+    CCamera& world = g_World.Camera();
+    const CCamera kept = world;
+    world = cam;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
         CUnit* u = CObjectList::units[1][i];
         if (u->objectClass == GCLASS_SPACE_SKY || u->kind == 1) continue;  // the sky and the exchange's showcase
         u->Draw(0);
     }
+    world = kept;
+    cam.Apply();
     g_World.particles[0].Render();
     g_World.particles[1].Render();
     // The route: each object of kind 30000 joined to the next.
