@@ -9,11 +9,13 @@
 #include "app/wndproc.h"
 #include "dataset_util.h"
 #include "files/file_manager.h"
+#include "locations/location_director.h"
 #include "net/net_codec.h"
 #include "net/net_test_util.h"
 #include "world/flight_test_util.h"
 #include "world/object_list.h"
 #include "world/objects/item.h"
+#include "world/objects/upgrade_limits.h"
 
 namespace {
 
@@ -165,6 +167,7 @@ protected:
         NetUseMemory(true);
         NetResetEnvironment();
         g_GameMode = 2;
+        g_LocationDirector.locationId = LOCATION_NETWORK_FIRST;
         g_NetLobbyClock = TestLobbyClock;
         g_TestLobbyNow = 100000;
         NetMemorySetHost(PeerHost(0));
@@ -206,6 +209,7 @@ protected:
         g_Network.lobbyState = NET_NONE;
         g_Network.receiveCount = g_Network.sendCount = 0;
         g_Network.startUnits = -1;   // the next test's map begins anew
+        g_LocationDirector.locationId = 0;
         g_NetLobbyClock = timeGetTime;
         NetUseMemory(false);
         ClearMessageQueue();
@@ -225,6 +229,12 @@ protected:
         g_Network.StartFrameReads();   // a frame each
         ReceiveAll(g_Network);
         g_Network.ProcessGameMessages();
+    }
+    static void SendRaw(SOCKET s, int type, const Bytes& payload)
+    {
+        Bytes m{uint8_t(type)};
+        m.insert(m.end(), payload.begin(), payload.end());
+        NetSendTo(s, m.data(), int(m.size()), NetMakeAddress(PeerHost(0), kNetPort));
     }
     // What client i received: the type bytes.
     Bytes Got(int i)
@@ -345,13 +355,68 @@ TEST_F(GameMessages, RemoteHitAppliesOnceAndSendsNothingBack)
     ships[1]->pilot.side = 2;                  // a pirate hit by player 2's ship
     ships[1]->pilot.ownerId = 1;
     NetMsgHit h;
-    h.victim = {1, 1001}, h.attacker = {2, 1001}, h.damage = 25;
-    uint8_t buf[64];
-    const int n = EncodeHit(h, buf, sizeof buf);
-    FromClient(2, 18, Bytes(buf, buf + n));
-    EXPECT_FLOAT_EQ(ships[1]->hull, 75.0f);
+    h.victim = {1, 1001}, h.attacker = {2, 1001}, h.damage = 20;
+    // A ram: player 2's ship came flying at it.
+    NetMsgUnitState st;
+    st.unit = {2, 1001}, st.forward = Vec3(-1, 0, 0), st.up = Vec3(0, 1, 0), st.speed = 300;
+    for (float x : {200.0f, 170.0f})
+        st.position = Vec3(x, 0, 0), FromClient(2, 13, Pack(EncodeUnitState, st)), g_TestLobbyNow += 100;
+    Got(1);
+    g_TestLobbyNow += 2000;                    // known for a while, as a unit in a game is
+    FromClient(2, 18, Pack(EncodeHit, h));
+    EXPECT_FLOAT_EQ(ships[1]->hull, 80.0f);
     EXPECT_EQ(Got(1), Bytes{18});              // the relay only: no echo of 18 or 19
     EXPECT_EQ(Got(2), Bytes{});
+}
+
+// A budget fills at its rate from empty, and an idle member bursts no more than its cap.
+TEST(NetBudget, FillsAtItsRateUpToItsCap)
+{
+    const struct { float rate, cap; uint32_t idleMs; int taken; } rows[] = {
+        {2, 5, 0, 0}, {2, 5, 1000, 2}, {2, 5, 60000, 5}, {10, 3, 1000000, 3}};
+    for (const auto& r : rows) {
+        NetBudget b;
+        b.Empty(5000);
+        int n = 0;
+        while (n < 1000 && b.Spend(1.0f, r.rate, r.cap, 5000 + r.idleMs))
+            ++n;
+        EXPECT_EQ(n, r.taken) << r.idleMs;
+    }
+}
+
+// Chat lines that come while the map loads, then 300 hulls while each frame takes half a
+// second: every one is handed on, none pushed out of the queue.
+TEST_F(GameMessages, ALongFrameLosesNoMessage)
+{
+    g_GameMode = 0;
+    for (int i = 0; i < 200; ++i)
+        SendRaw(clients[1], 21, Payload(21));
+    for (int frame = 0; frame < 10; ++frame)
+        ReceiveAll(g_Network), g_Network.Update();
+    g_GameMode = 2;
+    NetMsgHull hu;
+    hu.unit = {1, 1001};
+    for (int i = 0; i < 300; ++i)
+        hu.hull = float(i % 100), SendRaw(clients[1], 19, Pack(EncodeHull, hu));
+    int relayed = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        ReceiveAll(g_Network);                                 // the pump between frames
+        g_Network.readFrameAt = timeGetTime() - 500;
+        g_Network.Update();
+        relayed += int(Got(2).size());
+    }
+    EXPECT_EQ(relayed, 500);
+    EXPECT_EQ(g_Network.receiveOverflows, 0);
+}
+
+// After a game the game menu's scene runs its own units, with the ids a map's have: none goes out.
+TEST_F(GameMessages, TheGameMenusSceneSendsNothing)
+{
+    g_LocationDirector.locationId = LOCATION_GAME_MENU;
+    ships[0]->pilot.objectId = 102;
+    g_Network.SendObjectMessage(13, ships[0]);
+    g_Network.SendObjectMessage(11, ships[0]);
+    EXPECT_EQ(Got(1), Bytes{});
 }
 
 // Focus lost for 2 s while both clients answer: the game time never goes back. A clock that
@@ -733,12 +798,12 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     static Bytes NewUnit(int id, const char* path, float scale = 1.0f, float speed = 5.0f, bool craft = true,
-                         Vec3 at = Vec3(1, 2, 3))
+                         Vec3 at = Vec3(1, 2, 3), int owner = 1)
     {
         NetMsgNewUnit u;
         DecodeNewUnit(Payload(11).data(), int(Payload(11).size()), &u);
         std::snprintf(u.path, sizeof u.path, "%s", path);
-        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft, u.position = at;
+        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft, u.position = at, u.owner = owner;
         return Pack(EncodeNewUnit, u);
     }
     static Bytes Hit(NetUnitRef victim, NetUnitRef attacker, float damage)
@@ -803,10 +868,12 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1014, kHound, 1.0f, big)},
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
+        {11, NewUnit(1017, kHound, 1, 5, true, Vec3(0, 0, -700))},   // where no copy makes a unit
         {13, state({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
         {11, NewUnit(1010, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
         {13, state({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
         {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
+        {16, Docked(1, 1010, 1000)},                           // into its station 90000 units away
     };
     for (const auto& r : rows) {
         g_TestLobbyNow += r.waitMs;
@@ -815,6 +882,7 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_EQ(ships[0]->hull, 100.0f);
     EXPECT_EQ(CObjectList::unitCount[1], units);
     EXPECT_EQ(Got(2), Bytes{13});                              // only the far move went on
+    EXPECT_GE(CObjectList::IndexOf(hound), 0);
     // A shot of its laser, and a hit one laser shot can make from near by, are taken.
     g_TestLobbyNow += 600000;
     FromClient(1, 13, state({1, 1010}, Vec3(0, 0, 300), 5));
@@ -827,16 +895,25 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_EQ(hound->hull, 1.0f);
     FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 1.0f));
     EXPECT_EQ(ships[0]->hull, 98.0f);
+    // Gone, and announced again 10 s later: its weapons start loading anew.
+    CObjectList::Remove(hound);
+    g_TestLobbyNow += 10000;
+    FromClient(1, 11, NewUnit(1010, kHound));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1010, 1));
+    for (int i = 0; i < 10; ++i)
+        FromClient(1, 12, bullet({1, 1010}, laser));
+    EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
 }
 
-// A member's bursts: hits, shots and rockets no faster than its craft's weapons give them,
-// and a wall of shots that leaves this copy room for its own.
+// A member's bursts: hits only of shots this copy saw (but for a few lost on the way), shots
+// and rockets no faster than its craft's weapons give them, rams only as hard as it flew, and a
+// wall of shots that leaves this copy and the other players room for their own.
 TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
 {
     FromClient(1, 11, NewUnit(1010, kHound));                  // two lasers M5 and a rocket launcher
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
     ASSERT_TRUE(hound);
-    float damageRate = 0, best = 0;
+    float best = 0, laserDamage = 0;
     const char* laser = nullptr;
     const char* rocket = nullptr;
     int rounds = 0;
@@ -844,56 +921,144 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
         const CItem* it = hound->items[i];
         if (it->kind < GTYPE_BLLST_WEAPON || it->kind > GTYPE_MISSL_WEAPON)
             continue;
-        damageRate += it->bulletDamage / it->reloadTime;
         best = std::max(best, it->bulletDamage);
         (it->kind == GTYPE_LASER_WEAPON ? laser : rocket) = it->bulletPath;
+        laserDamage = it->kind == GTYPE_LASER_WEAPON ? it->bulletDamage : laserDamage;
         rounds = it->kind == GTYPE_LASER_WEAPON ? rounds : it->maxAmmo;
     }
-    ASSERT_TRUE(laser && rocket && rounds > 0);
+    ASSERT_TRUE(laser && rocket && rounds > 0 && laserDamage < best);
     NetMsgUnitState st;
     st.unit = {1, 1010}, st.position = Vec3(0, 0, 1500), st.forward = Vec3(0, 0, 1), st.up = Vec3(0, 1, 0);
     g_TestLobbyNow += 10000;
     FromClient(1, 13, Pack(EncodeUnitState, st));              // out of ramming reach, in firing reach
     ASSERT_EQ(hound->position.z, 1500.0f);
-    auto shot = [](const char* path) {
+    auto shot = [](const char* path, int owner = 1) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
-        m.shooterId = 1010, m.shooterOwner = 1, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
+        m.shooterId = 1010, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
         return Pack(EncodeBullet, m);
     };
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
-    for (int i = 0; i < 200; ++i)                              // 200 of its best hits at once
+    for (int i = 0; i < 200; ++i)                              // 200 of its best hits, no shot seen
         FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best));
-    const float burst = 3000.0f - ships[0]->hull;
-    EXPECT_GE(burst, best);
-    EXPECT_LE(burst, damageRate * 2.0f + best);
-    g_TestLobbyNow += 1000;                                    // a second later, a second's worth
-    for (int i = 0; i < 200; ++i)
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best));
-    EXPECT_LE(3000.0f - ships[0]->hull - burst, damageRate + 0.01f);
-    EXPECT_EQ(Lines("more than its weapons deal"), 1);
-    // Beside the victim, harder than a shot: rams, a few in a row and no more.
-    g_TestLobbyNow += 60000;
-    st.position = Vec3(0, 0, 300);
-    FromClient(1, 13, Pack(EncodeUnitState, st));
-    ships[0]->hull = 3000.0f;
-    for (int i = 0; i < 200; ++i)
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best + 1.0f));
-    EXPECT_GE(3000.0f - ships[0]->hull, best + 1.0f);
-    EXPECT_LE(3000.0f - ships[0]->hull, (best + 1.0f) * 50.0f);
-    // 200 shots at once, then its rockets one a second: no more than it has rounds.
+    EXPECT_EQ(3000.0f - ships[0]->hull, kNetLostShotStart * best);
+    EXPECT_EQ(Lines("no shot or ram of it seen"), 1);
+    // 200 shots at once: no more than its weapons fire, and a hit for each (and a few more).
+    const int bullets = CObjectList::CountBullets();
     for (int i = 0; i < 200; ++i)
         FromClient(1, 12, shot(laser));
-    EXPECT_LE(CObjectList::CountBullets(), 20);
+    const int fired = CObjectList::CountBullets() - bullets;
+    EXPECT_GE(fired, 1);
+    EXPECT_LE(fired, 20);
+    ships[0]->hull = 3000.0f;
+    for (int i = 0; i < 200; ++i)
+        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, laserDamage));
+    EXPECT_GE(3000.0f - ships[0]->hull, float(fired) * laserDamage);
+    EXPECT_LE(3000.0f - ships[0]->hull, float(fired + 4) * laserDamage);
+    // Beside the victim and still, a "ram" a second for 30 s: nothing, whatever speed it tells;
+    // nor flying at it while it says it stands. Flying at it, rams a few in a row and no more.
+    g_TestLobbyNow += 60000;
+    st.position = Vec3(0, 0, 300);
+    ships[0]->hull = 3000.0f;
+    for (int i = 0; i < 30; ++i, g_TestLobbyNow += 1000) {
+        st.speed = i < 15 ? 0.0f : 300.0f;
+        FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 20.0f));
+    }
+    st.speed = 0, g_TestLobbyNow += 2000;
+    for (float z : {420.0f, 390.0f, 360.0f})
+        st.position = Vec3(0, 0, z), FromClient(1, 13, Pack(EncodeUnitState, st)), g_TestLobbyNow += 100;
+    FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 20.0f));
+    EXPECT_EQ(ships[0]->hull, 3000.0f);
+    st.speed = 300;
+    for (float z : {360.0f, 330.0f})                           // 30 units in a tenth of a second
+        st.position = Vec3(0, 0, z), FromClient(1, 13, Pack(EncodeUnitState, st)), g_TestLobbyNow += 100;
+    for (int i = 0; i < 200; ++i)
+        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 20.0f));
+    EXPECT_GE(3000.0f - ships[0]->hull, 20.0f);
+    EXPECT_LE(3000.0f - ships[0]->hull, 60.0f);
+    // Its rockets one a second: no more than it has rounds.
     g_TestLobbyNow += 60000;
     const int before = CObjectList::CountBullets();
     for (int i = 0; i < rounds + 5; ++i, g_TestLobbyNow += 1000)
         FromClient(1, 12, shot(rocket));
     EXPECT_EQ(CObjectList::CountBullets() - before, rounds);
-    // A wall of lasers at the rate they fire: the copy's own weapons keep their room.
+    // A wall of lasers at the rate they fire: the copy's own weapons keep their room, and a
+    // shot of the other player's craft is still drawn.
     for (int i = 0; i < kMaxBullets; ++i, g_TestLobbyNow += 250)
         FromClient(1, 12, shot(laser));
-    EXPECT_EQ(CObjectList::CountBullets(), kMaxBullets - kNetOwnBulletRoom);
+    EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2);
+    FromClient(2, 11, NewUnit(1010, kHound, 1, 5, true, Vec3(1, 2, 3), 2));
+    g_TestLobbyNow += 10000;
+    FromClient(2, 12, shot(laser, 2));
+    EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2 + 1);
+}
+
+// Every launcher the station menu sells, at its reload floor, fires its rounds faster than
+// they fly: every hit of the barrage is taken, the last one after its shooter died.
+TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
+{
+    FromClient(1, 11, NewUnit(1020, "Data/Space/Ship/Eagle.M2/Main.obj"));
+    CUnit* eagle = CObjectList::FindByIdAndOwner(1020, 1);
+    ASSERT_TRUE(eagle);
+    const std::string m2 = "Data/Space/Item/Laser Weapon/Laser M2/Main.obj";
+    NetMsgUnitState st;
+    st.unit = {1, 1020}, st.forward = Vec3(0, 0, -1), st.up = Vec3(0, 1, 0), st.speed = 5;
+    // Docked, then launched with that launcher and reload upgrade; flown to 2000 units out.
+    auto fit = [&](const std::string& launcher, float reload) {
+        FromClient(1, 16, Docked(1, 1020, 1000));
+        NetMsgUndocked m;
+        m.unit = {1, 1020}, m.stationId = 1000, m.weaponCount = 3, m.reload[2] = reload;
+        for (int k = 0; k < 3; ++k)
+            std::snprintf(m.weaponPaths[k], kNetPathSize, "%s", (k < 2 ? m2 : launcher).c_str());
+        FromClient(1, 17, Pack(EncodeUndocked, m));
+        g_TestLobbyNow += 10000;
+        st.position = Vec3(0, 0, 2000);
+        FromClient(1, 13, Pack(EncodeUnitState, st));
+    };
+    auto launcherOf = [&]() -> const CItem* {
+        for (int i = 0; i < eagle->itemCount; ++i)
+            if (eagle->items[i] && (eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON))
+                return eagle->items[i];
+        return nullptr;
+    };
+    for (const char* family : {"RL", "ML"})
+        for (int model = 1; model <= 9; ++model) {
+            const bool last = family[0] == 'M' && model == 9;
+            const std::string launcher =
+                "Data/Space/Item/Rocket Weapon/" + std::string(family) + " M" + std::to_string(model) + "/Main.obj";
+            SCOPED_TRACE(launcher);
+            fit(launcher, 0.0f);
+            const CItem* it = launcherOf();
+            ASSERT_TRUE(it);
+            const float base = it->baseValues[ITEM_BASE_RELOAD].value;
+            g_TestLobbyNow += 10000;
+            st.position = stations[1]->position;
+            FromClient(1, 13, Pack(EncodeUnitState, st));
+            fit(launcher, kUpgradeLauncherReloadFloor - base);
+            it = launcherOf();
+            ASSERT_FLOAT_EQ(it->reloadTime, kUpgradeLauncherReloadFloor);
+            // A round a second; each strikes 3.7 to 5 s after it left.
+            std::vector<std::pair<uint32_t, int>> events;   // time, -1 a shot or the round it strikes with
+            for (int r = 0; r < it->maxAmmo; ++r)
+                events.push_back({uint32_t(r) * 1000u, -1}), events.push_back({uint32_t(r) * 1000u + 3700u + uint32_t(r % 3) * 650u, r});
+            std::stable_sort(events.begin(), events.end());
+            ships[0]->hullMax = ships[0]->hull = 3000.0f;
+            const uint32_t start = g_TestLobbyNow;
+            NetMsgBullet b;
+            std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
+            b.shooterId = 1020, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
+            for (const auto& [at, round] : events) {
+                g_TestLobbyNow = start + at;
+                if (round == it->maxAmmo - 1 && last)
+                    FromClient(1, 14, Order(1, 1020, ACTION_DEAD, -1.0f));
+                FromClient(1, round < 0 ? 12 : 18, round < 0 ? Pack(EncodeBullet, b) : Hit({0, 1001}, {1, 1020}, it->bulletDamage));
+            }
+            EXPECT_FLOAT_EQ(3000.0f - ships[0]->hull, float(it->maxAmmo) * it->bulletDamage);
+            g_TestLobbyNow += 10000;
+            st.position = stations[1]->position;
+            FromClient(1, 13, Pack(EncodeUnitState, st));
+        }
+    EXPECT_EQ(Lines("is refused"), 0);
 }
 
 // Docked and launched again: upgrades and weapons only on the station menu's scales.
