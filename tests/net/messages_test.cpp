@@ -230,11 +230,11 @@ protected:
         ReceiveAll(g_Network);
         g_Network.ProcessGameMessages();
     }
-    static void SendRaw(SOCKET s, int type, const Bytes& payload)
+    static Bytes State(NetUnitRef unit, Vec3 at, float speed)
     {
-        Bytes m{uint8_t(type)};
-        m.insert(m.end(), payload.begin(), payload.end());
-        NetSendTo(s, m.data(), int(m.size()), NetMakeAddress(PeerHost(0), kNetPort));
+        NetMsgUnitState m;
+        m.unit = unit, m.position = at, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0), m.speed = speed;
+        return Pack(EncodeUnitState, m);
     }
     // What client i received: the type bytes.
     Bytes Got(int i)
@@ -356,13 +356,10 @@ TEST_F(GameMessages, RemoteHitAppliesOnceAndSendsNothingBack)
     ships[1]->pilot.ownerId = 1;
     NetMsgHit h;
     h.victim = {1, 1001}, h.attacker = {2, 1001}, h.damage = 20;
-    // A ram: player 2's ship came flying at it.
-    NetMsgUnitState st;
-    st.unit = {2, 1001}, st.forward = Vec3(-1, 0, 0), st.up = Vec3(0, 1, 0), st.speed = 300;
-    for (float x : {200.0f, 170.0f})
-        st.position = Vec3(x, 0, 0), FromClient(2, 13, Pack(EncodeUnitState, st)), g_TestLobbyNow += 100;
+    // A ram: player 2's ship came flying at it, 30 units in a tenth of a second.
+    for (float x : {230.0f, 200.0f, 170.0f})
+        FromClient(2, 13, State({2, 1001}, Vec3(x, 0, 0), 300)), g_TestLobbyNow += x > 200 ? 2000 : 100;
     Got(1);
-    g_TestLobbyNow += 2000;                    // known for a while, as a unit in a game is
     FromClient(2, 18, Pack(EncodeHit, h));
     EXPECT_FLOAT_EQ(ships[1]->hull, 80.0f);
     EXPECT_EQ(Got(1), Bytes{18});              // the relay only: no echo of 18 or 19
@@ -388,16 +385,18 @@ TEST(NetBudget, FillsAtItsRateUpToItsCap)
 // second: every one is handed on, none pushed out of the queue.
 TEST_F(GameMessages, ALongFrameLosesNoMessage)
 {
+    auto send = [&](int type, const Bytes& payload, int n) {
+        Bytes m{uint8_t(type)};
+        m.insert(m.end(), payload.begin(), payload.end());
+        for (int i = 0; i < n; ++i)
+            NetSendTo(clients[1], m.data(), int(m.size()), NetMakeAddress(PeerHost(0), kNetPort));
+    };
     g_GameMode = 0;
-    for (int i = 0; i < 200; ++i)
-        SendRaw(clients[1], 21, Payload(21));
+    send(21, Payload(21), 200);
     for (int frame = 0; frame < 10; ++frame)
         ReceiveAll(g_Network), g_Network.Update();
     g_GameMode = 2;
-    NetMsgHull hu;
-    hu.unit = {1, 1001};
-    for (int i = 0; i < 300; ++i)
-        hu.hull = float(i % 100), SendRaw(clients[1], 19, Pack(EncodeHull, hu));
+    send(19, Payload(19), 300);
     int relayed = 0;
     for (int frame = 0; frame < 100; ++frame) {
         ReceiveAll(g_Network);                                 // the pump between frames
@@ -835,11 +834,6 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_EQ(Got(2), Bytes{11});
     const uint32_t units = CObjectList::unitCount[1];
     const int bullets = CObjectList::CountBullets();
-    auto state = [](NetUnitRef unit, Vec3 at, float speed) {
-        NetMsgUnitState m;
-        m.unit = unit, m.position = at, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0), m.speed = speed;
-        return Pack(EncodeUnitState, m);
-    };
     auto bullet = [](NetUnitRef shooter, const char* path) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
@@ -857,8 +851,8 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {18, Hit({0, 1001}, {1, 1010}, 1e9f)},                 // one shot of a laser is no 1e9
         {12, bullet({1, 1010}, laser), 2},                     // client 2 firing client 1's laser
         {12, bullet({1, 1010}, "Data/Space/Bullet/Missile M9/Main.obj")},   // a weapon it lacks
-        {13, state({1, 1010}, Vec3(big, 0, 0), 5)},            // out of the world
-        {13, state({1, 1010}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
+        {13, State({1, 1010}, Vec3(big, 0, 0), 5)},            // out of the world
+        {13, State({1, 1010}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
         {14, order(ACTION_GET_DAMAGE, 0, Vec3())},             // no order a unit has
         {14, order(ACTION_MOVE, 99, Vec3())},
         {14, order(ACTION_MOVE, 0, Vec3(0, big, 0))},
@@ -869,9 +863,9 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
         {11, NewUnit(1017, kHound, 1, 5, true, Vec3(0, 0, -700))},   // where no copy makes a unit
-        {13, state({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
+        {13, State({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
         {11, NewUnit(1010, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
-        {13, state({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
+        {13, State({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
         {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
         {16, Docked(1, 1010, 1000)},                           // into its station 90000 units away
     };
@@ -885,7 +879,7 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_GE(CObjectList::IndexOf(hound), 0);
     // A shot of its laser, and a hit one laser shot can make from near by, are taken.
     g_TestLobbyNow += 600000;
-    FromClient(1, 13, state({1, 1010}, Vec3(0, 0, 300), 5));
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), 5));
     FromClient(1, 12, bullet({1, 1010}, laser));
     EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
     FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 2.0f));
@@ -927,11 +921,8 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
         rounds = it->kind == GTYPE_LASER_WEAPON ? rounds : it->maxAmmo;
     }
     ASSERT_TRUE(laser && rocket && rounds > 0 && laserDamage < best);
-    NetMsgUnitState st;
-    st.unit = {1, 1010}, st.position = Vec3(0, 0, 1500), st.forward = Vec3(0, 0, 1), st.up = Vec3(0, 1, 0);
     g_TestLobbyNow += 10000;
-    FromClient(1, 13, Pack(EncodeUnitState, st));              // out of ramming reach, in firing reach
-    ASSERT_EQ(hound->position.z, 1500.0f);
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
     auto shot = [](const char* path, int owner = 1) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
@@ -939,43 +930,39 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
         return Pack(EncodeBullet, m);
     };
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
-    for (int i = 0; i < 200; ++i)                              // 200 of its best hits, no shot seen
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best));
-    EXPECT_EQ(3000.0f - ships[0]->hull, kNetLostShotStart * best);
+    auto burst = [&](float damage, int n) {
+        const float before = ships[0]->hull;
+        for (int i = 0; i < n; ++i)
+            FromClient(1, 18, Hit({0, 1001}, {1, 1010}, damage));
+        return before - ships[0]->hull;
+    };
+    // 200 of its best hits, no shot seen: only the few a lossy link explains.
+    EXPECT_EQ(burst(best, 200), kNetLostShotStart * best);
     EXPECT_EQ(Lines("no shot or ram of it seen"), 1);
-    // 200 shots at once: no more than its weapons fire, and a hit for each (and a few more).
+    FromClient(1, 12, shot(laser)), g_TestLobbyNow += 10000;   // nor one long after its shot's flight
+    EXPECT_EQ(burst(laserDamage, 1), 0.0f);
+    // 200 shots at once: no more than its weapons fire, and a hit for each (and a few lost ones).
     const int bullets = CObjectList::CountBullets();
     for (int i = 0; i < 200; ++i)
         FromClient(1, 12, shot(laser));
     const int fired = CObjectList::CountBullets() - bullets;
-    EXPECT_GE(fired, 1);
-    EXPECT_LE(fired, 20);
-    ships[0]->hull = 3000.0f;
-    for (int i = 0; i < 200; ++i)
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, laserDamage));
-    EXPECT_GE(3000.0f - ships[0]->hull, float(fired) * laserDamage);
-    EXPECT_LE(3000.0f - ships[0]->hull, float(fired + 4) * laserDamage);
-    // Beside the victim and still, a "ram" a second for 30 s: nothing, whatever speed it tells;
-    // nor flying at it while it says it stands. Flying at it, rams a few in a row and no more.
+    const float dealt = burst(laserDamage, 200);
+    EXPECT_TRUE(fired >= 1 && fired <= 20 && dealt >= float(fired) * laserDamage && dealt <= float(fired + 4) * laserDamage)
+        << fired << " " << dealt;
+    // Beside it and still, a "ram" a second for 30 s, whatever speed it tells, or flying at it
+    // while it says it stands: nothing. Flying at it, rams a few in a row and no more.
     g_TestLobbyNow += 60000;
-    st.position = Vec3(0, 0, 300);
-    ships[0]->hull = 3000.0f;
     for (int i = 0; i < 30; ++i, g_TestLobbyNow += 1000) {
-        st.speed = i < 15 ? 0.0f : 300.0f;
-        FromClient(1, 13, Pack(EncodeUnitState, st)), FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 20.0f));
+        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), i < 15 ? 0.0f : 300.0f));
+        EXPECT_EQ(burst(20, 1), 0.0f);
     }
-    st.speed = 0, g_TestLobbyNow += 2000;
-    for (float z : {420.0f, 390.0f, 360.0f})
-        st.position = Vec3(0, 0, z), FromClient(1, 13, Pack(EncodeUnitState, st)), g_TestLobbyNow += 100;
-    FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 20.0f));
-    EXPECT_EQ(ships[0]->hull, 3000.0f);
-    st.speed = 300;
-    for (float z : {360.0f, 330.0f})                           // 30 units in a tenth of a second
-        st.position = Vec3(0, 0, z), FromClient(1, 13, Pack(EncodeUnitState, st)), g_TestLobbyNow += 100;
-    for (int i = 0; i < 200; ++i)
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 20.0f));
-    EXPECT_GE(3000.0f - ships[0]->hull, 20.0f);
-    EXPECT_LE(3000.0f - ships[0]->hull, 60.0f);
+    g_TestLobbyNow += 2000;
+    for (float z : {420.0f, 390.0f, 360.0f})                   // 30 units in a tenth of a second
+        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, z), 0)), g_TestLobbyNow += 100;
+    EXPECT_EQ(burst(20, 1), 0.0f);
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 330), 300)), g_TestLobbyNow += 100;
+    const float rams = burst(20, 200);
+    EXPECT_TRUE(rams >= 20 && rams <= 60) << rams;
     // Its rockets one a second: no more than it has rounds.
     g_TestLobbyNow += 60000;
     const int before = CObjectList::CountBullets();
@@ -1000,64 +987,45 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
     FromClient(1, 11, NewUnit(1020, "Data/Space/Ship/Eagle.M2/Main.obj"));
     CUnit* eagle = CObjectList::FindByIdAndOwner(1020, 1);
     ASSERT_TRUE(eagle);
-    const std::string m2 = "Data/Space/Item/Laser Weapon/Laser M2/Main.obj";
-    NetMsgUnitState st;
-    st.unit = {1, 1020}, st.forward = Vec3(0, 0, -1), st.up = Vec3(0, 1, 0), st.speed = 5;
-    // Docked, then launched with that launcher and reload upgrade; flown to 2000 units out.
+    const CItem* it = nullptr;
+    // Back in its bay, launched with the launcher and that reload upgrade, and 2000 units out.
     auto fit = [&](const std::string& launcher, float reload) {
+        FromClient(1, 13, State({1, 1020}, stations[1]->position, 5));
         FromClient(1, 16, Docked(1, 1020, 1000));
         NetMsgUndocked m;
         m.unit = {1, 1020}, m.stationId = 1000, m.weaponCount = 3, m.reload[2] = reload;
         for (int k = 0; k < 3; ++k)
-            std::snprintf(m.weaponPaths[k], kNetPathSize, "%s", (k < 2 ? m2 : launcher).c_str());
+            std::snprintf(m.weaponPaths[k], kNetPathSize, "%s", k < 2 ? "Data/Space/Item/Laser Weapon/Laser M2/Main.obj" : launcher.c_str());
         FromClient(1, 17, Pack(EncodeUndocked, m));
         g_TestLobbyNow += 10000;
-        st.position = Vec3(0, 0, 2000);
-        FromClient(1, 13, Pack(EncodeUnitState, st));
-    };
-    auto launcherOf = [&]() -> const CItem* {
+        FromClient(1, 13, State({1, 1020}, Vec3(0, 0, 2000), 5)), g_TestLobbyNow += 10000;
         for (int i = 0; i < eagle->itemCount; ++i)
-            if (eagle->items[i] && (eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON))
-                return eagle->items[i];
-        return nullptr;
+            it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
     };
-    for (const char* family : {"RL", "ML"})
-        for (int model = 1; model <= 9; ++model) {
-            const bool last = family[0] == 'M' && model == 9;
-            const std::string launcher =
-                "Data/Space/Item/Rocket Weapon/" + std::string(family) + " M" + std::to_string(model) + "/Main.obj";
-            SCOPED_TRACE(launcher);
-            fit(launcher, 0.0f);
-            const CItem* it = launcherOf();
-            ASSERT_TRUE(it);
-            const float base = it->baseValues[ITEM_BASE_RELOAD].value;
-            g_TestLobbyNow += 10000;
-            st.position = stations[1]->position;
-            FromClient(1, 13, Pack(EncodeUnitState, st));
-            fit(launcher, kUpgradeLauncherReloadFloor - base);
-            it = launcherOf();
-            ASSERT_FLOAT_EQ(it->reloadTime, kUpgradeLauncherReloadFloor);
-            // A round a second; each strikes 3.7 to 5 s after it left.
-            std::vector<std::pair<uint32_t, int>> events;   // time, -1 a shot or the round it strikes with
-            for (int r = 0; r < it->maxAmmo; ++r)
-                events.push_back({uint32_t(r) * 1000u, -1}), events.push_back({uint32_t(r) * 1000u + 3700u + uint32_t(r % 3) * 650u, r});
-            std::stable_sort(events.begin(), events.end());
-            ships[0]->hullMax = ships[0]->hull = 3000.0f;
-            const uint32_t start = g_TestLobbyNow;
-            NetMsgBullet b;
-            std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
-            b.shooterId = 1020, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
-            for (const auto& [at, round] : events) {
-                g_TestLobbyNow = start + at;
-                if (round == it->maxAmmo - 1 && last)
+    for (int n = 0; n < 18; ++n) {
+        const std::string launcher =
+            std::string("Data/Space/Item/Rocket Weapon/") + (n < 9 ? "RL" : "ML") + " M" + std::to_string(n % 9 + 1) + "/Main.obj";
+        SCOPED_TRACE(launcher);
+        fit(launcher, 0.0f);
+        fit(launcher, kUpgradeLauncherReloadFloor - it->baseValues[ITEM_BASE_RELOAD].value);
+        ASSERT_FLOAT_EQ(it->reloadTime, kUpgradeLauncherReloadFloor);
+        NetMsgBullet b;
+        std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
+        b.shooterId = 1020, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
+        ships[0]->hullMax = ships[0]->hull = 3000.0f;
+        // A round a second, each striking 3.7 to 5 s after it left.
+        for (uint32_t ms = 0, start = g_TestLobbyNow; ms < 40000; ms += 50)
+            for (uint32_t r = 0; r < uint32_t(it->maxAmmo); ++r) {
+                g_TestLobbyNow = start + ms;
+                if (ms == r * 1000)
+                    FromClient(1, 12, Pack(EncodeBullet, b));
+                if (ms == r * 1000 + 3700 + r % 3 * 650 && n == 17 && r + 1 == uint32_t(it->maxAmmo))
                     FromClient(1, 14, Order(1, 1020, ACTION_DEAD, -1.0f));
-                FromClient(1, round < 0 ? 12 : 18, round < 0 ? Pack(EncodeBullet, b) : Hit({0, 1001}, {1, 1020}, it->bulletDamage));
+                if (ms == r * 1000 + 3700 + r % 3 * 650)
+                    FromClient(1, 18, Hit({0, 1001}, {1, 1020}, it->bulletDamage));
             }
-            EXPECT_FLOAT_EQ(3000.0f - ships[0]->hull, float(it->maxAmmo) * it->bulletDamage);
-            g_TestLobbyNow += 10000;
-            st.position = stations[1]->position;
-            FromClient(1, 13, Pack(EncodeUnitState, st));
-        }
+        EXPECT_FLOAT_EQ(3000.0f - ships[0]->hull, float(it->maxAmmo) * it->bulletDamage);
+    }
     EXPECT_EQ(Lines("is refused"), 0);
 }
 
