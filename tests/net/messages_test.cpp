@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "app/wndproc.h"
 #include "dataset_util.h"
@@ -978,6 +979,25 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     g_TestLobbyNow += 10000;
     FromClient(2, 12, shot(laser, 2));
     EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2 + 1);
+}
+
+// A member's start group: units this copy's map made too, where it made them, while the
+// owner's announcement rounds run; none elsewhere, nor once they are over.
+TEST_F(LoadedUnitMessages, TheStartGroupComesWhereTheMapPutsIt)
+{
+    for (int id : {150, 151}) {
+        CUnit* own = new CUnit();
+        MakeShip(*own, GTYPE_SP_NPCSHIP, Vec3(0, 0, float(id - 147) * 1000));
+        own->pilot.ownerId = 0, own->pilot.objectId = id;
+        std::snprintf(own->descriptionPath, sizeof own->descriptionPath, "%s", kHound);
+        CObjectList::Add(own);
+    }
+    g_Network.startUnits = -1;   // the map begins to run now
+    for (const auto& [id, z, wait] : {std::tuple{150, 3000, 0}, {151, -4000, 0}, {151, 4000, 20000}})
+        g_TestLobbyNow += uint32_t(wait), FromClient(1, 11, NewUnit(id, kHound, 1, 5, true, Vec3(0, 0, float(z))));
+    EXPECT_TRUE(CObjectList::FindByIdAndOwner(150, 1));
+    EXPECT_FALSE(CObjectList::FindByIdAndOwner(151, 1));
+    EXPECT_EQ(Lines("no copy makes it there"), 1);
 }
 
 // Every launcher the station menu sells, at its reload floor, fires its rounds faster than
