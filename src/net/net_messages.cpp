@@ -14,6 +14,7 @@
 #include "flight_ui/comm_window.h"
 #include "flight_ui/subtitles.h"
 #include "locations/location_director.h"
+#include "locations/location_loader.h"
 #include "menus/pilots_page.h"
 #include "menus/station_menu.h"
 #include "net/net_codec.h"
@@ -65,6 +66,25 @@ constexpr float kMoveBunchSeconds = 1.0f;
 constexpr float kMoveSlack = 200.0f;
 // A hull keeps grinding for a few collisions after a ram, each at half the speed.
 constexpr float kRamsInARow = 2.0f;
+// A ram is told from where the rammer was last put: the hulls may lie this much apart beyond
+// what the two speeds closed since. A collision halves the speed its hit was worked out from.
+constexpr float kRamSlack = 100.0f;
+constexpr float kRamSpeedLoss = 2.0f;
+// How fast a unit was seen to go counts with this much to spare over its reports' timing.
+constexpr float kObservedSpeedFactor = 1.5f, kObservedSpeedSlack = 20.0f;
+// The fastest speed reported, and seen, hold this long (states come ten times a second).
+constexpr uint32_t kSpeedHoldMs = 2000;
+// A shot may be told hit this long after its flight ends (datagrams arrive bunched).
+constexpr float kShotSlackSeconds = 2.0f;
+// A hit whose shot was lost on the way (two links of 10 % loss lose about one shot in five):
+// each shot seen lets half a hit more through without one, up to a few at a time.
+constexpr float kLostShotShare = 0.5f, kLostShotCap = 4.0f;
+// A ship in its station's bay, or just out of it, lies this far beyond the station's hull.
+constexpr float kBayReach = 300.0f;
+// The order book's mercenaries have ids from 200 up; loaded, they stand at the map's centre.
+constexpr int kFirstMercenaryId = 200;
+// The units round a home station stand this far from it as the map begins.
+constexpr float kHomeGroupReach = 600.0f;
 
 // Sets the world index to space for the scope.
 struct SpaceScope {
@@ -198,23 +218,18 @@ FirePower FireOf(const CUnit* a, const NetUnitTrack* t)
     return f;
 }
 
-// The most one hit of that attacker can do to that victim, as a shot and as a ram; below 0
-// for either when it could not have hit it so: a shot of its strongest weapon within its
-// reach, a ram with the hulls touching.
-struct HitReach {
-    float shot = -1.0f, ram = -1.0f;
-};
-
-HitReach HitCeiling(const CUnit* a, const CUnit* v, const FirePower& f)
+// The most one shot of that attacker can do to that victim: its strongest weapon's, within
+// its reach; below 0 when it could not have shot it.
+float ShotCeiling(const CUnit* a, const CUnit* v, const FirePower& f)
 {
-    HitReach h;
     const float apart = Vec3Length(v->position - a->position) - a->boundsRadius - v->boundsRadius;
-    if (f.best > 0.0f && apart <= f.reach * kShotReachFactor + kHitDistanceSlack)
-        h.shot = f.best;
-    // A ram hurts by the closing speed and the colliding unit's handling.
-    if (apart <= kHitDistanceSlack)
-        h.ram = (SpeedCap(a) + SpeedCap(v)) * std::max(a->manoeuvring, v->manoeuvring) / 40.0f * kRamDamageFactor;
-    return h;
+    return f.best > 0.0f && apart <= f.reach * kShotReachFactor + kHitDistanceSlack ? f.best : -1.0f;
+}
+
+bool Ended(const NetShotSeen& s, uint32_t now)
+{
+    uint32_t at = s.at;
+    return NetSince(&at, now) > s.lifeMs;
 }
 
 // Units of an owner in space and in the docking bays. Told: only those this copy tells the
@@ -278,6 +293,9 @@ void CNetwork::SendObjectMessage(int type, CGameObject* object, const void* seco
     if (!initialised || handling || !object)
         return;
     if (lobbyState != NET_CLIENT_IN_GAME && lobbyState != NET_HOST_IN_GAME)
+        return;
+    // Only the network map's units: the game menu's scene that follows a game has ids of its own.
+    if (g_GameMode != 2 || !IsNetworkLocation(g_LocationDirector.locationId))
         return;
     uint8_t p[kNetMaxPayload];
     int n = 0;
@@ -648,7 +666,7 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
         return true;
     }
     Place(u, m.position, m.up, m.forward);
-    Placed(u, m.position);
+    Placed(u, m.position, 0.0f, m.speed);
     u->angularStep = m.axis;
     u->spinState = m.flight;
     u->speed = m.speed;
@@ -678,6 +696,19 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
     }
     if (!station)   // its station's announcement was lost: it waits for the station
         return !kept && KeepForUnit(e, senderId, {m.unit.owner, m.stationId});
+    // A ship docks from its station's gate: one that has flown is no farther from it than it
+    // flew since its last position. (A ship of the start group lies in its bay and, never
+    // launched, stands where its loader put it: the map's centre.)
+    NetUnitTrack& t = Track(u);
+    const float apart = Vec3Length(u->position - station->position);
+    const float seconds = float(NetSince(&t.placedAt, g_NetLobbyClock())) * 0.001f;
+    const bool loaderPlace = Vec3Length(u->position) <= u->boundsRadius + kMoveSlack;
+    if (t.states > 0 && !loaderPlace && apart > station->boundsRadius + u->boundsRadius + kBayReach + kMoveSlack +
+                                    SpeedCap(u) * (seconds + kMoveBunchSeconds)) {
+        RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a docking of player %d's unit %d is refused: %.0f units from its station",
+                  m.unit.owner + 1, m.unit.id, apart);
+        return true;
+    }
     u->target = station;
     for (int i = 0; i < kMaxDocked; ++i)
         if (!station->dockedUnits[i]) {
@@ -904,6 +935,9 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
                   m.id);
         return;
     }
+    // Its first announcement: its map has begun to run, and its start group comes now.
+    if (uint32_t& heard = memberHeardAt[PlayerSlot(m.owner)]; heard == 0)
+        heard = g_NetLobbyClock() | 1u;
     if (CUnit* known = FindUnit({m.owner, m.id})) {
         // Announced again: the unit we have is placed, no second one is made; one in a bay
         // stays there.
@@ -968,6 +1002,13 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
         u->pilot.skill2 = BitsFloat(m.pilotValues[1]);
         u->pilot.voicePitch = m.pilotValues[2] < 1 || m.pilotValues[2] > 1000 ? 100 : m.pilotValues[2];
     }
+    if (!MadeThere(u, m.owner, m.position)) {
+        RemoteLog(NETLOG_UNIT_REFUSED, m.owner, "Network: player %d's unit %d is refused: no copy makes it there",
+                  m.owner + 1, m.id);
+        u->Release();
+        delete u;
+        return;
+    }
     Place(u, m.position, m.up, m.forward);
     u->scale = m.scale;
     // Hit tests need its bounds before it is ever drawn.
@@ -979,10 +1020,13 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
     const bool station = IsStationKindValue(u->kind);
     if (!CObjectList::Add(u))
         return;   // a full list destroyed it
-    // A new unit: nothing of an earlier one with its id counts for it.
+    // A new unit: nothing of an earlier one with its id counts for it, and its weapons start
+    // loading as it is made.
     NetUnitTrack& fresh = Track(u);
     fresh = NetUnitTrack();
     fresh.unit = {m.owner, m.id};
+    const uint32_t now = g_NetLobbyClock();
+    fresh.hits.Empty(now), fresh.rams.Empty(now), fresh.shots.Empty(now);
     Placed(u, m.position);
     RemoteLog(station ? NETLOG_STATION_JOINS : NETLOG_UNIT_JOINS, m.owner, "Network: player %d's unit %d joins (%s)",
               m.owner + 1, m.id, m.path);
@@ -993,17 +1037,8 @@ void CNetwork::HandleNewUnit(const uint8_t* p, int n, int senderId)
 void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
 {
     NetMsgBullet m;
-    if (!DecodeBullet(p, n, &m) || CObjectList::CountBullets() >= kMaxBullets) {
+    if (!DecodeBullet(p, n, &m)) {
         Refused(12, sender);
-        return;
-    }
-    // Other copies' shots never take the places this copy's own weapons need.
-    int remote = 0;
-    for (uint32_t i = 0; i < CObjectList::bulletCount[1]; ++i)
-        remote += CObjectList::bullets[1][i] && CObjectList::bullets[1][i]->remote;
-    if (remote >= kMaxBullets - kNetOwnBulletRoom) {
-        RemoteLog(NETLOG_BULLET_REFUSED, senderId, "Network: a shot of player %d's unit %d is refused: %d other players' shots fly",
-                  m.shooterOwner + 1, m.shooterId, remote);
         return;
     }
     // Only the shooter's owner fires it, and only from a weapon the shooter carries.
@@ -1023,7 +1058,8 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
         if (it && IsWeaponKindValue(it->kind) && strcasecmp(it->bulletPath, m.path) == 0 && !RoundsSpent(it, &t, i))
             item = i;
     }
-    if (item < 0 || !t.shots.Spend(1.0f, f.shotRate, f.shotRate * kFireBunchSeconds + float(f.weapons), g_NetLobbyClock())) {
+    const uint32_t now = g_NetLobbyClock();
+    if (item < 0 || !t.shots.Spend(1.0f, f.shotRate, f.shotRate * kFireBunchSeconds + float(f.weapons), now)) {
         RemoteLog(NETLOG_BULLET_REFUSED, senderId,
                   "Network: a shot \"%s\" of player %d's unit %d is refused: more than its weapons fire in the time", m.path,
                   m.shooterOwner + 1, m.shooterId);
@@ -1036,6 +1072,39 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
         delete b;
         return;
     }
+    // Seen: a hit of it may follow while it flies, within its reach of the shooter.
+    const CItem* weapon = shooter->items[item];
+    NetShotSeen seen;
+    seen.at = now;
+    seen.damage = weapon->bulletDamage + weapon->baseValues[ITEM_BASE_DAMAGE].bonus;
+    seen.lifeMs = uint32_t((std::max(b->flightTime, 0.0f) + kShotSlackSeconds) * 1000.0f);
+    seen.reach = std::max(std::max(b->maxSpeed, b->speed), 0.0f) * std::max(b->flightTime, 0.0f) + shooter->boundsRadius;
+    seen.from = shooter->position;
+    t.flying.erase(std::remove_if(t.flying.begin(), t.flying.end(), [&](const NetShotSeen& s) { return Ended(s, now); }),
+                   t.flying.end());
+    t.flying.push_back(seen);
+    float& lost = lostShots[PlayerSlot(m.shooterOwner)];
+    lost = std::min(kLostShotCap, lost + kLostShotShare);
+    // The host passes shots on, so that every copy sees every shot (each draws what it has room for).
+    Relay();
+    // Other copies' shots never take the places this copy's own weapons need, and each
+    // player's take no more than his share of the rest.
+    int remote = 0, his = 0;
+    for (uint32_t i = 0; i < CObjectList::bulletCount[1]; ++i)
+        if (const CBullet* o = CObjectList::bullets[1][i]; o && o->remote) {
+            ++remote;
+            his += o->remoteOwner == m.shooterOwner;
+        }
+    const int room = kMaxBullets - kNetOwnBulletRoom;
+    const int share = room / std::max(session.playerCount - 1, 1);
+    if (CObjectList::CountBullets() >= kMaxBullets || remote >= room || his >= share) {
+        RemoteLog(NETLOG_BULLET_REFUSED, senderId,
+                  "Network: a shot of player %d's unit %d is not drawn: %d other players' shots fly, %d of them his",
+                  m.shooterOwner + 1, m.shooterId, remote, his);
+        b->Release();
+        delete b;
+        return;
+    }
     b->owner = shooter;
     b->position = m.position;
     if (Vec3LengthSq(m.forward) > 1e-12f && Vec3LengthSq(m.up) > 1e-12f)
@@ -1043,10 +1112,9 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
     b->word = m.word;
     // The shooter's copy deals the damage and reports it; this one only shows the shot.
     b->remote = 1;
+    b->remoteOwner = m.shooterOwner;
     b->FinishSpawn();
     CObjectList::AddBullet(b);
-    // The host passes shots on, so that every copy sees every shot.
-    Relay();
 }
 
 void CNetwork::HandleHit(const uint8_t* p, int n, int senderId, int sender)
@@ -1058,27 +1126,31 @@ void CNetwork::HandleHit(const uint8_t* p, int n, int senderId, int sender)
     }
     CUnit* victim = FindUnit(m.victim);
     CUnit* attacker = FindUnit(m.attacker);
-    // Only the attacker's owner tells of its hits.
-    if (!victim || !attacker || !SpeaksFor(senderId, m.attacker.owner)) {
+    // Only the attacker's owner tells of its hits, and no hit heals.
+    if (!victim || !attacker || !SpeaksFor(senderId, m.attacker.owner) || !(m.damage >= 0.0f)) {
         Refused(18, sender);
         return;
     }
-    // And only of a hit the attacker could have made: one of its shots or a ram, and no more
-    // over time than its weapons fire or its rams can do.
+    // And only of a hit the attacker could have made: one of its shots that this copy saw
+    // still flying (its missile may outlive it), a ram at the speed it flew, or now and then
+    // a shot of its weapons whose message was lost, no more over time than they fire.
     NetUnitTrack& t = Track(attacker);
-    const FirePower f = FireOf(attacker, &t);
-    const HitReach h = HitCeiling(attacker, victim, f);
-    const bool alive = attacker->IsAlive();
-    if (!alive || m.damage > std::max(h.shot, h.ram)) {
-        RemoteLog(NETLOG_HIT_REFUSED, m.attacker.owner, "Network: a hit for %.0f by player %d's unit %d on unit %d is refused",
-                  m.damage, m.attacker.owner + 1, m.attacker.id, m.victim.id);
-        return;
-    }
     const uint32_t now = g_NetLobbyClock();
-    const bool shot = m.damage <= h.shot && t.hits.Spend(m.damage, f.damageRate, f.damageRate * kFireBunchSeconds + f.best, now);
-    if (!shot && !(m.damage <= h.ram && t.rams.Spend(m.damage, h.ram, h.ram * kRamsInARow, now))) {
+    bool taken = ShotFor(t, victim, m.damage, now);
+    if (!taken && attacker->IsAlive()) {
+        const float ram = RamCeiling(attacker, t, victim, now);
+        taken = m.damage <= ram && t.rams.Spend(m.damage, ram, ram * kRamsInARow, now);
+        float& lost = lostShots[PlayerSlot(m.attacker.owner)];
+        const FirePower f = FireOf(attacker, &t);
+        if (!taken && lost >= 1.0f && m.damage <= ShotCeiling(attacker, victim, f) &&
+            t.hits.Spend(m.damage, f.damageRate, f.damageRate * kFireBunchSeconds + f.best, now)) {
+            lost -= 1.0f;
+            taken = true;
+        }
+    }
+    if (!taken) {
         RemoteLog(NETLOG_HIT_REFUSED, m.attacker.owner,
-                  "Network: a hit for %.0f by player %d's unit %d on unit %d is refused: more than its weapons deal in the time",
+                  "Network: a hit for %.0f by player %d's unit %d on unit %d is refused: no shot or ram of it seen could make it",
                   m.damage, m.attacker.owner + 1, m.attacker.id, m.victim.id);
         return;
     }
@@ -1090,6 +1162,42 @@ void CNetwork::HandleHit(const uint8_t* p, int n, int senderId, int sender)
     }
     victim->TakeHit(m.damage, attacker, victim->position, nullptr);
     Relay();
+}
+
+bool CNetwork::ShotFor(NetUnitTrack& t, const CUnit* victim, float damage, uint32_t now)
+{
+    // The weakest shot that could have dealt it: a stronger one may still come with its own hit.
+    int best = -1;
+    for (int i = 0; i < int(t.flying.size());) {
+        const NetShotSeen& s = t.flying[size_t(i)];
+        if (Ended(s, now)) {
+            t.flying.erase(t.flying.begin() + i);
+            continue;
+        }
+        if (damage <= s.damage && Vec3Length(victim->position - s.from) <= s.reach + victim->boundsRadius + kHitDistanceSlack &&
+            (best < 0 || s.damage < t.flying[size_t(best)].damage))
+            best = i;
+        ++i;
+    }
+    if (best < 0)
+        return false;
+    t.flying.erase(t.flying.begin() + best);
+    return true;
+}
+
+float CNetwork::RamCeiling(const CUnit* a, const NetUnitTrack& t, const CUnit* v, uint32_t now) const
+{
+    // The rammer goes no faster than it said, nor than it was seen to go; the victim's speed
+    // is the one this copy has.
+    const float rammer = std::min(t.reportedSpeed, t.observedSpeed * kObservedSpeedFactor + kObservedSpeedSlack);
+    const float closing = rammer + std::max(v->speed, 0.0f) * kRamSpeedLoss;
+    uint32_t placedAt = t.placedAt;
+    const float seconds = t.placed ? float(NetSince(&placedAt, now)) * 0.001f : 0.0f;
+    const float apart = Vec3Length(v->position - a->position) - a->boundsRadius - v->boundsRadius;
+    if (apart > closing * (seconds + kMoveBunchSeconds) + kRamSlack)
+        return -1.0f;
+    // A ram hurts by the closing speed and the colliding unit's handling.
+    return closing * std::max(a->manoeuvring, v->manoeuvring) / 40.0f * kRamDamageFactor;
 }
 
 bool CNetwork::HandleOrder(const CNetReceiveEntry& e, int senderId, bool kept)
@@ -1222,6 +1330,61 @@ void CNetwork::BeginGame()
     pendingCount = 0;
     tracks.clear();
     startUnits = -1;
+    startPlaces.clear();
+    startPlayers = session.playerCount;
+    for (int i = 0; i < kNetMaxPlayers; ++i)
+        memberHeardAt[i] = 0, lostShots[i] = kNetLostShotStart;
+}
+
+void CNetwork::NoteStart()
+{
+    startUnits = CountOwned(session.ownIndex, true);
+    startPlaces.clear();
+    auto note = [&](const CUnit* u) {
+        NetStartUnit s;
+        s.id = u->pilot.objectId;
+        s.position = u->position;
+        std::snprintf(s.path, sizeof s.path, "%s", u->descriptionPath);
+        startPlaces.push_back(s);
+    };
+    for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
+        const CUnit* u = CObjectList::units[1][i];
+        if (!u || u->pilot.ownerId != session.ownIndex)
+            continue;
+        note(u);
+        if (IsStationKindValue(u->kind))
+            for (const CUnit* d : u->dockedUnits)
+                if (d && d->pilot.ownerId == session.ownIndex)
+                    note(d);
+    }
+}
+
+bool CNetwork::MadeThere(const CUnit* u, int owner, const Vec3& at) const
+{
+    const float r = std::max(u->boundsRadius, 0.0f);
+    // A ship of its station's bay (one launched, or told of while it lies there).
+    for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
+        if (const CUnit* s = CObjectList::units[1][i]; s && s->pilot.ownerId == owner && IsStationKindValue(s->kind) &&
+                                                         Vec3Length(at - s->position) <= s->boundsRadius + r + kBayReach)
+            return true;
+    // A mercenary from the order book, where a loaded unit stands.
+    if (u->pilot.objectId >= kFirstMercenaryId && u->IsCraft() && Vec3Length(at) <= r + kMoveSlack)
+        return true;
+    // Its start group while its announcement rounds run: every copy's map makes the same units
+    // in the same places, the home group at the player's own start point.
+    uint32_t heard = memberHeardAt[PlayerSlot(owner)];
+    const uint32_t since = heard ? NetSince(&heard, g_NetLobbyClock()) : ~0u;
+    if (since > kNetPendingOrderMs)
+        return false;
+    const float flown = SpeedCap(u) * (float(since) * 0.001f + kMoveBunchSeconds) + r + kMoveSlack;
+    for (const NetStartUnit& s : startPlaces) {
+        if (s.id != u->pilot.objectId || strncasecmp(s.path, u->descriptionPath, sizeof s.path - 1) != 0)
+            continue;
+        const bool home = s.id >= 1000 && s.id <= 1003;
+        const Vec3 place = home ? NetworkStartPoint(startPlayers, owner) : s.position;
+        return Vec3Length(at - place) <= flown + (home ? kHomeGroupReach : 0.0f);
+    }
+    return false;
 }
 
 int CNetwork::OwnUnitBound() const
@@ -1253,9 +1416,12 @@ NetUnitTrack& CNetwork::Track(const CUnit* u)
         tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
                                     [](const NetUnitTrack& t) { return !FindUnit({t.unit.owner, t.unit.id}); }),
                      tracks.end());
-    tracks.emplace_back();
-    tracks.back().unit = key;
-    return tracks.back();
+    // Its weapons have loaded no more than from now on.
+    NetUnitTrack& t = tracks.emplace_back();
+    t.unit = key;
+    const uint32_t now = g_NetLobbyClock();
+    t.hits.Empty(now), t.rams.Empty(now), t.shots.Empty(now);
+    return t;
 }
 
 bool CNetwork::MoveAllowed(const CUnit* u, const Vec3& to)
@@ -1268,12 +1434,33 @@ bool CNetwork::MoveAllowed(const CUnit* u, const Vec3& to)
            SpeedCap(u) * (seconds + kMoveBunchSeconds) + u->boundsRadius + kMoveSlack + t.launchReach;
 }
 
-void CNetwork::Placed(const CUnit* u, const Vec3& to, float launchReach)
+namespace {
+
+// The highest value lately: a higher one, or any once the held one is old.
+void Hold(float* value, uint32_t* at, float v, uint32_t now)
+{
+    if (v >= *value || NetSince(at, now) > kSpeedHoldMs)
+        *value = v, *at = now;
+}
+
+} // namespace
+
+void CNetwork::Placed(const CUnit* u, const Vec3& to, float launchReach, float speed)
 {
     NetUnitTrack& t = Track(u);
+    const uint32_t now = g_NetLobbyClock();
+    if (speed >= 0.0f) {
+        // Seen to go from its last place (a bunch of reports arriving at once reads fast).
+        if (t.placed) {
+            const float seconds = std::max(float(NetSince(&t.placedAt, now)) * 0.001f, 0.05f);
+            Hold(&t.observedSpeed, &t.observedAt, Vec3Length(to - t.position) / seconds, now);
+        }
+        Hold(&t.reportedSpeed, &t.reportedAt, speed, now);
+        ++t.states;
+    }
     t.placed = true;
     t.position = to;
-    t.placedAt = g_NetLobbyClock();
+    t.placedAt = now;
     t.launchReach = launchReach;
 }
 
@@ -1319,9 +1506,10 @@ void CNetwork::ProcessGameMessages()
     SpaceScope scope;
     const uint32_t now = g_GameClock.NowMs();
     const bool host = session.role == 0;
-    // The map has just begun to run: every member starts with as many units as this copy.
+    // The map has just begun to run: every member starts with as many units as this copy,
+    // in the same places.
     if (startUnits < 0)
-        startUnits = CountOwned(session.ownIndex, true);
+        NoteStart();
 
     if (NetSince(&keepAliveTime, now) > kNetAnnounceRoundMs) {
         Compose(254, nullptr, 0);

@@ -286,6 +286,8 @@ int CNetwork::Init()
     std::memset(refusedPaths, 0, sizeof refusedPaths);
     pendingCount = 0;
     tracks.clear();
+    for (int i = 0; i < kNetMaxPlayers; ++i)
+        memberHeardAt[i] = 0, lostShots[i] = kNetLostShotStart;
     initialised = 1;
     return 0;
 }
@@ -419,7 +421,10 @@ void CNetwork::OnReceive(SOCKET socket)
     // A bounded number of reads: what is left raises the next notice, or waits for the
     // next frame once this one has read its share.
     for (int n = 0; n < kNetReadsPerNotice; ++n) {
-        if (readsThisFrame >= readShare) {
+        // In a game a full queue reads no more: what waits on the socket is read once the step
+        // has handled the queue (a long frame, or a map loading, pushes nothing out).
+        if (readsThisFrame >= readShare ||
+            (receiveCount >= kNetQueueSize && (lobbyState == NET_CLIENT_IN_GAME || lobbyState == NET_HOST_IN_GAME))) {
             readsDeferred = 1;
             return;
         }

@@ -136,6 +136,8 @@ constexpr uint32_t kNetPendingOrderMs = kNetAnnounceRounds * kNetAnnounceRoundMs
 // never more than his bay holds; and units destroyed still linger while their replacements
 // come.
 constexpr int kNetLingeringUnits = 8;
+// Hits each member may tell without a shot seen as a game begins.
+constexpr float kNetLostShotStart = 2.0f;
 
 // A rate a member may not exceed over time: refilled at a rate per second up to a cap, so
 // that datagrams arriving bunched still pass.
@@ -144,21 +146,43 @@ struct NetBudget {
     uint32_t at = 0;
     // Takes the amount when the budget holds it.
     bool Spend(float amount, float rate, float cap, uint32_t nowMs);
+    // Nothing in it from that time on: it fills only as time passes.
+    void Empty(uint32_t nowMs) { tokens = 0.0f, at = nowMs; }
+};
+
+// A shot of another copy's unit that this copy saw: a hit of up to its damage may follow
+// while it flies, on a victim within its reach of where it was fired.
+struct NetShotSeen {
+    uint32_t at = 0, lifeMs = 0;
+    float damage = 0.0f, reach = 0.0f;
+    Vec3 from;
 };
 
 // What this copy keeps between messages about another copy's unit: where it was last put,
-// and what its weapons may still deal and fire.
+// how fast it went, and what its weapons may still deal and fire.
 struct NetUnitTrack {
     NetUnitRef unit;
     bool placed = false;
+    int states = 0;             // positions reported since its announcement
     Vec3 position;
     uint32_t placedAt = 0;
     float launchReach = 0.0f;   // a launch from a station's bay: the bay lies that far out
+    // The fastest it said it flew and was seen to fly lately (each held for a while).
+    float reportedSpeed = 0.0f, observedSpeed = 0.0f;
+    uint32_t reportedAt = 0, observedAt = 0;
     NetBudget hits, rams, shots;
     uint16_t launched[kNetMaxWeapons] = {};   // shots taken per item since it was fitted
+    std::vector<NetShotSeen> flying;
 };
-// Remote bullets never fill the list: this many places stay for a copy's own shots.
+// Remote bullets never fill the list: this many places stay for a copy's own shots, and the
+// rest is shared among the other players.
 constexpr int kNetOwnBulletRoom = 128;
+// A unit this copy's map made as it began to run: every copy's map makes the same.
+struct NetStartUnit {
+    int32_t id = -1;
+    Vec3 position;
+    char path[256] = {};
+};
 
 // Lobby states.
 enum NetLobbyState {
@@ -216,6 +240,12 @@ public:
     int pendingCount = 0;
     std::vector<NetUnitTrack> tracks;
     int startUnits = -1;   // this copy's own units as its map began to run; -1 not yet counted
+    std::vector<NetStartUnit> startPlaces;   // where this copy's map put them
+    int startPlayers = 0;
+    // Each member's first message in this map (real ms, 0 not yet): its start group comes then.
+    uint32_t memberHeardAt[kNetMaxPlayers] = {};
+    // Hits each member may tell without a shot seen (its shots lost on the way).
+    float lostShots[kNetMaxPlayers] = {};
     // Unit descriptions refused lately: a flood of one is refused without loading it again.
     char refusedPaths[8][256] = {};
     int refusedPathNext = 0;
@@ -299,9 +329,18 @@ private:
     void RememberRefusedPath(const char* path);
     NetUnitTrack& Track(const CUnit* u);
     // Whether a message may put the unit there (no farther than its speed carries it since
-    // the last); a put is remembered.
+    // the last); a put is remembered, with the speed it reports (below 0: none).
     bool MoveAllowed(const CUnit* u, const Vec3& to);
-    void Placed(const CUnit* u, const Vec3& to, float launchReach = 0.0f);
+    void Placed(const CUnit* u, const Vec3& to, float launchReach = 0.0f, float speed = -1.0f);
+    // Whether a member's copy can have made that unit there: its map's start group as the map
+    // begins, a ship of its station's bay, a mercenary delivered from the order book.
+    bool MadeThere(const CUnit* u, int owner, const Vec3& at) const;
+    // The hit follows a shot of the attacker this copy saw (the shot is used up).
+    bool ShotFor(NetUnitTrack& t, const CUnit* victim, float damage, uint32_t now);
+    // The most a ram of the attacker can do to the victim now; 0 when it cannot ram it.
+    float RamCeiling(const CUnit* a, const NetUnitTrack& t, const CUnit* v, uint32_t now) const;
+    // Counts this copy's own start group and where the map put it.
+    void NoteStart();
     // A new game: announcements again, no orders kept from the last one.
     void BeginGame();
     void PushReceived(const CNetReceiveEntry& e);

@@ -5,15 +5,18 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "app/wndproc.h"
 #include "dataset_util.h"
 #include "files/file_manager.h"
+#include "locations/location_director.h"
 #include "net/net_codec.h"
 #include "net/net_test_util.h"
 #include "world/flight_test_util.h"
 #include "world/object_list.h"
 #include "world/objects/item.h"
+#include "world/objects/upgrade_limits.h"
 
 namespace {
 
@@ -165,6 +168,7 @@ protected:
         NetUseMemory(true);
         NetResetEnvironment();
         g_GameMode = 2;
+        g_LocationDirector.locationId = LOCATION_NETWORK_FIRST;
         g_NetLobbyClock = TestLobbyClock;
         g_TestLobbyNow = 100000;
         NetMemorySetHost(PeerHost(0));
@@ -206,6 +210,7 @@ protected:
         g_Network.lobbyState = NET_NONE;
         g_Network.receiveCount = g_Network.sendCount = 0;
         g_Network.startUnits = -1;   // the next test's map begins anew
+        g_LocationDirector.locationId = 0;
         g_NetLobbyClock = timeGetTime;
         NetUseMemory(false);
         ClearMessageQueue();
@@ -225,6 +230,12 @@ protected:
         g_Network.StartFrameReads();   // a frame each
         ReceiveAll(g_Network);
         g_Network.ProcessGameMessages();
+    }
+    static Bytes State(NetUnitRef unit, Vec3 at, float speed)
+    {
+        NetMsgUnitState m;
+        m.unit = unit, m.position = at, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0), m.speed = speed;
+        return Pack(EncodeUnitState, m);
     }
     // What client i received: the type bytes.
     Bytes Got(int i)
@@ -345,13 +356,67 @@ TEST_F(GameMessages, RemoteHitAppliesOnceAndSendsNothingBack)
     ships[1]->pilot.side = 2;                  // a pirate hit by player 2's ship
     ships[1]->pilot.ownerId = 1;
     NetMsgHit h;
-    h.victim = {1, 1001}, h.attacker = {2, 1001}, h.damage = 25;
-    uint8_t buf[64];
-    const int n = EncodeHit(h, buf, sizeof buf);
-    FromClient(2, 18, Bytes(buf, buf + n));
-    EXPECT_FLOAT_EQ(ships[1]->hull, 75.0f);
+    h.victim = {1, 1001}, h.attacker = {2, 1001}, h.damage = 20;
+    // A ram: player 2's ship came flying at it, 30 units in a tenth of a second.
+    for (float x : {230.0f, 200.0f, 170.0f})
+        FromClient(2, 13, State({2, 1001}, Vec3(x, 0, 0), 300)), g_TestLobbyNow += x > 200 ? 2000 : 100;
+    Got(1);
+    FromClient(2, 18, Pack(EncodeHit, h));
+    EXPECT_FLOAT_EQ(ships[1]->hull, 80.0f);
     EXPECT_EQ(Got(1), Bytes{18});              // the relay only: no echo of 18 or 19
     EXPECT_EQ(Got(2), Bytes{});
+}
+
+// A budget fills at its rate from empty, and an idle member bursts no more than its cap.
+TEST(NetBudget, FillsAtItsRateUpToItsCap)
+{
+    const struct { float rate, cap; uint32_t idleMs; int taken; } rows[] = {
+        {2, 5, 0, 0}, {2, 5, 1000, 2}, {2, 5, 60000, 5}, {10, 3, 1000000, 3}};
+    for (const auto& r : rows) {
+        NetBudget b;
+        b.Empty(5000);
+        int n = 0;
+        while (n < 1000 && b.Spend(1.0f, r.rate, r.cap, 5000 + r.idleMs))
+            ++n;
+        EXPECT_EQ(n, r.taken) << r.idleMs;
+    }
+}
+
+// Chat lines that come while the map loads, then 300 hulls while each frame takes half a
+// second: every one is handed on, none pushed out of the queue.
+TEST_F(GameMessages, ALongFrameLosesNoMessage)
+{
+    auto send = [&](int type, const Bytes& payload, int n) {
+        Bytes m{uint8_t(type)};
+        m.insert(m.end(), payload.begin(), payload.end());
+        for (int i = 0; i < n; ++i)
+            NetSendTo(clients[1], m.data(), int(m.size()), NetMakeAddress(PeerHost(0), kNetPort));
+    };
+    g_GameMode = 0;
+    send(21, Payload(21), 200);
+    for (int frame = 0; frame < 10; ++frame)
+        ReceiveAll(g_Network), g_Network.Update();
+    g_GameMode = 2;
+    send(19, Payload(19), 300);
+    int relayed = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        ReceiveAll(g_Network);                                 // the pump between frames
+        g_Network.readFrameAt = timeGetTime() - 500;
+        g_Network.Update();
+        relayed += int(Got(2).size());
+    }
+    EXPECT_EQ(relayed, 500);
+    EXPECT_EQ(g_Network.receiveOverflows, 0);
+}
+
+// After a game the game menu's scene runs its own units, with the ids a map's have: none goes out.
+TEST_F(GameMessages, TheGameMenusSceneSendsNothing)
+{
+    g_LocationDirector.locationId = LOCATION_GAME_MENU;
+    ships[0]->pilot.objectId = 102;
+    g_Network.SendObjectMessage(13, ships[0]);
+    g_Network.SendObjectMessage(11, ships[0]);
+    EXPECT_EQ(Got(1), Bytes{});
 }
 
 // Focus lost for 2 s while both clients answer: the game time never goes back. A clock that
@@ -733,12 +798,12 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     static Bytes NewUnit(int id, const char* path, float scale = 1.0f, float speed = 5.0f, bool craft = true,
-                         Vec3 at = Vec3(1, 2, 3))
+                         Vec3 at = Vec3(1, 2, 3), int owner = 1)
     {
         NetMsgNewUnit u;
         DecodeNewUnit(Payload(11).data(), int(Payload(11).size()), &u);
         std::snprintf(u.path, sizeof u.path, "%s", path);
-        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft, u.position = at;
+        u.id = id, u.scale = Vec3(scale, scale, scale), u.speed = speed, u.craft = craft, u.position = at, u.owner = owner;
         return Pack(EncodeNewUnit, u);
     }
     static Bytes Hit(NetUnitRef victim, NetUnitRef attacker, float damage)
@@ -770,11 +835,6 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_EQ(Got(2), Bytes{11});
     const uint32_t units = CObjectList::unitCount[1];
     const int bullets = CObjectList::CountBullets();
-    auto state = [](NetUnitRef unit, Vec3 at, float speed) {
-        NetMsgUnitState m;
-        m.unit = unit, m.position = at, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0), m.speed = speed;
-        return Pack(EncodeUnitState, m);
-    };
     auto bullet = [](NetUnitRef shooter, const char* path) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
@@ -792,8 +852,8 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {18, Hit({0, 1001}, {1, 1010}, 1e9f)},                 // one shot of a laser is no 1e9
         {12, bullet({1, 1010}, laser), 2},                     // client 2 firing client 1's laser
         {12, bullet({1, 1010}, "Data/Space/Bullet/Missile M9/Main.obj")},   // a weapon it lacks
-        {13, state({1, 1010}, Vec3(big, 0, 0), 5)},            // out of the world
-        {13, state({1, 1010}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
+        {13, State({1, 1010}, Vec3(big, 0, 0), 5)},            // out of the world
+        {13, State({1, 1010}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
         {14, order(ACTION_GET_DAMAGE, 0, Vec3())},             // no order a unit has
         {14, order(ACTION_MOVE, 99, Vec3())},
         {14, order(ACTION_MOVE, 0, Vec3(0, big, 0))},
@@ -803,10 +863,12 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1014, kHound, 1.0f, big)},
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
-        {13, state({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
+        {11, NewUnit(1017, kHound, 1, 5, true, Vec3(0, 0, -700))},   // where no copy makes a unit
+        {13, State({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
         {11, NewUnit(1010, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
-        {13, state({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
+        {13, State({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
         {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
+        {16, Docked(1, 1010, 1000)},                           // into its station 90000 units away
     };
     for (const auto& r : rows) {
         g_TestLobbyNow += r.waitMs;
@@ -815,9 +877,10 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_EQ(ships[0]->hull, 100.0f);
     EXPECT_EQ(CObjectList::unitCount[1], units);
     EXPECT_EQ(Got(2), Bytes{13});                              // only the far move went on
+    EXPECT_GE(CObjectList::IndexOf(hound), 0);
     // A shot of its laser, and a hit one laser shot can make from near by, are taken.
     g_TestLobbyNow += 600000;
-    FromClient(1, 13, state({1, 1010}, Vec3(0, 0, 300), 5));
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), 5));
     FromClient(1, 12, bullet({1, 1010}, laser));
     EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
     FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 2.0f));
@@ -827,16 +890,25 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     EXPECT_EQ(hound->hull, 1.0f);
     FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 1.0f));
     EXPECT_EQ(ships[0]->hull, 98.0f);
+    // Gone, and announced again 10 s later: its weapons start loading anew.
+    CObjectList::Remove(hound);
+    g_TestLobbyNow += 10000;
+    FromClient(1, 11, NewUnit(1010, kHound));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1010, 1));
+    for (int i = 0; i < 10; ++i)
+        FromClient(1, 12, bullet({1, 1010}, laser));
+    EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
 }
 
-// A member's bursts: hits, shots and rockets no faster than its craft's weapons give them,
-// and a wall of shots that leaves this copy room for its own.
+// A member's bursts: hits only of shots this copy saw (but for a few lost on the way), shots
+// and rockets no faster than its craft's weapons give them, rams only as hard as it flew, and a
+// wall of shots that leaves this copy and the other players room for their own.
 TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
 {
     FromClient(1, 11, NewUnit(1010, kHound));                  // two lasers M5 and a rocket launcher
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
     ASSERT_TRUE(hound);
-    float damageRate = 0, best = 0;
+    float best = 0, laserDamage = 0;
     const char* laser = nullptr;
     const char* rocket = nullptr;
     int rounds = 0;
@@ -844,56 +916,137 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
         const CItem* it = hound->items[i];
         if (it->kind < GTYPE_BLLST_WEAPON || it->kind > GTYPE_MISSL_WEAPON)
             continue;
-        damageRate += it->bulletDamage / it->reloadTime;
         best = std::max(best, it->bulletDamage);
         (it->kind == GTYPE_LASER_WEAPON ? laser : rocket) = it->bulletPath;
+        laserDamage = it->kind == GTYPE_LASER_WEAPON ? it->bulletDamage : laserDamage;
         rounds = it->kind == GTYPE_LASER_WEAPON ? rounds : it->maxAmmo;
     }
-    ASSERT_TRUE(laser && rocket && rounds > 0);
-    NetMsgUnitState st;
-    st.unit = {1, 1010}, st.position = Vec3(0, 0, 1500), st.forward = Vec3(0, 0, 1), st.up = Vec3(0, 1, 0);
+    ASSERT_TRUE(laser && rocket && rounds > 0 && laserDamage < best);
     g_TestLobbyNow += 10000;
-    FromClient(1, 13, Pack(EncodeUnitState, st));              // out of ramming reach, in firing reach
-    ASSERT_EQ(hound->position.z, 1500.0f);
-    auto shot = [](const char* path) {
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
+    auto shot = [](const char* path, int owner = 1) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
-        m.shooterId = 1010, m.shooterOwner = 1, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
+        m.shooterId = 1010, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
         return Pack(EncodeBullet, m);
     };
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
-    for (int i = 0; i < 200; ++i)                              // 200 of its best hits at once
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best));
-    const float burst = 3000.0f - ships[0]->hull;
-    EXPECT_GE(burst, best);
-    EXPECT_LE(burst, damageRate * 2.0f + best);
-    g_TestLobbyNow += 1000;                                    // a second later, a second's worth
-    for (int i = 0; i < 200; ++i)
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best));
-    EXPECT_LE(3000.0f - ships[0]->hull - burst, damageRate + 0.01f);
-    EXPECT_EQ(Lines("more than its weapons deal"), 1);
-    // Beside the victim, harder than a shot: rams, a few in a row and no more.
-    g_TestLobbyNow += 60000;
-    st.position = Vec3(0, 0, 300);
-    FromClient(1, 13, Pack(EncodeUnitState, st));
-    ships[0]->hull = 3000.0f;
-    for (int i = 0; i < 200; ++i)
-        FromClient(1, 18, Hit({0, 1001}, {1, 1010}, best + 1.0f));
-    EXPECT_GE(3000.0f - ships[0]->hull, best + 1.0f);
-    EXPECT_LE(3000.0f - ships[0]->hull, (best + 1.0f) * 50.0f);
-    // 200 shots at once, then its rockets one a second: no more than it has rounds.
+    auto burst = [&](float damage, int n) {
+        const float before = ships[0]->hull;
+        for (int i = 0; i < n; ++i)
+            FromClient(1, 18, Hit({0, 1001}, {1, 1010}, damage));
+        return before - ships[0]->hull;
+    };
+    // 200 of its best hits, no shot seen: only the few a lossy link explains.
+    EXPECT_EQ(burst(best, 200), kNetLostShotStart * best);
+    EXPECT_EQ(Lines("no shot or ram of it seen"), 1);
+    FromClient(1, 12, shot(laser)), g_TestLobbyNow += 10000;   // nor one long after its shot's flight
+    EXPECT_EQ(burst(laserDamage, 1), 0.0f);
+    // 200 shots at once: no more than its weapons fire, and a hit for each (and a few lost ones).
+    const int bullets = CObjectList::CountBullets();
     for (int i = 0; i < 200; ++i)
         FromClient(1, 12, shot(laser));
-    EXPECT_LE(CObjectList::CountBullets(), 20);
+    const int fired = CObjectList::CountBullets() - bullets;
+    const float dealt = burst(laserDamage, 200);
+    EXPECT_TRUE(fired >= 1 && fired <= 20 && dealt >= float(fired) * laserDamage && dealt <= float(fired + 4) * laserDamage)
+        << fired << " " << dealt;
+    // Beside it and still, a "ram" a second for 30 s, whatever speed it tells, or flying at it
+    // while it says it stands: nothing. Flying at it, rams a few in a row and no more.
+    g_TestLobbyNow += 60000;
+    for (int i = 0; i < 30; ++i, g_TestLobbyNow += 1000) {
+        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), i < 15 ? 0.0f : 300.0f));
+        EXPECT_EQ(burst(20, 1), 0.0f);
+    }
+    g_TestLobbyNow += 2000;
+    for (float z : {420.0f, 390.0f, 360.0f})                   // 30 units in a tenth of a second
+        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, z), 0)), g_TestLobbyNow += 100;
+    EXPECT_EQ(burst(20, 1), 0.0f);
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 330), 300)), g_TestLobbyNow += 100;
+    const float rams = burst(20, 200);
+    EXPECT_TRUE(rams >= 20 && rams <= 60) << rams;
+    // Its rockets one a second: no more than it has rounds.
     g_TestLobbyNow += 60000;
     const int before = CObjectList::CountBullets();
     for (int i = 0; i < rounds + 5; ++i, g_TestLobbyNow += 1000)
         FromClient(1, 12, shot(rocket));
     EXPECT_EQ(CObjectList::CountBullets() - before, rounds);
-    // A wall of lasers at the rate they fire: the copy's own weapons keep their room.
+    // A wall of lasers at the rate they fire: the copy's own weapons keep their room, and a
+    // shot of the other player's craft is still drawn.
     for (int i = 0; i < kMaxBullets; ++i, g_TestLobbyNow += 250)
         FromClient(1, 12, shot(laser));
-    EXPECT_EQ(CObjectList::CountBullets(), kMaxBullets - kNetOwnBulletRoom);
+    EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2);
+    FromClient(2, 11, NewUnit(1010, kHound, 1, 5, true, Vec3(1, 2, 3), 2));
+    g_TestLobbyNow += 10000;
+    FromClient(2, 12, shot(laser, 2));
+    EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2 + 1);
+}
+
+// A member's start group: units this copy's map made too, where it made them, while the
+// owner's announcement rounds run; none elsewhere, nor once they are over.
+TEST_F(LoadedUnitMessages, TheStartGroupComesWhereTheMapPutsIt)
+{
+    for (int id : {150, 151}) {
+        CUnit* own = new CUnit();
+        MakeShip(*own, GTYPE_SP_NPCSHIP, Vec3(0, 0, float(id - 147) * 1000));
+        own->pilot.ownerId = 0, own->pilot.objectId = id;
+        std::snprintf(own->descriptionPath, sizeof own->descriptionPath, "%s", kHound);
+        CObjectList::Add(own);
+    }
+    g_Network.startUnits = -1;   // the map begins to run now
+    for (const auto& [id, z, wait] : {std::tuple{150, 3000, 0}, {151, -4000, 0}, {151, 4000, 20000}})
+        g_TestLobbyNow += uint32_t(wait), FromClient(1, 11, NewUnit(id, kHound, 1, 5, true, Vec3(0, 0, float(z))));
+    EXPECT_TRUE(CObjectList::FindByIdAndOwner(150, 1));
+    EXPECT_FALSE(CObjectList::FindByIdAndOwner(151, 1));
+    EXPECT_EQ(Lines("no copy makes it there"), 1);
+}
+
+// Every launcher the station menu sells, at its reload floor, fires its rounds faster than
+// they fly: every hit of the barrage is taken, the last one after its shooter died.
+TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
+{
+    FromClient(1, 11, NewUnit(1020, "Data/Space/Ship/Eagle.M2/Main.obj"));
+    CUnit* eagle = CObjectList::FindByIdAndOwner(1020, 1);
+    ASSERT_TRUE(eagle);
+    const CItem* it = nullptr;
+    // Back in its bay, launched with the launcher and that reload upgrade, and 2000 units out.
+    auto fit = [&](const std::string& launcher, float reload) {
+        FromClient(1, 13, State({1, 1020}, stations[1]->position, 5));
+        FromClient(1, 16, Docked(1, 1020, 1000));
+        NetMsgUndocked m;
+        m.unit = {1, 1020}, m.stationId = 1000, m.weaponCount = 3, m.reload[2] = reload;
+        for (int k = 0; k < 3; ++k)
+            std::snprintf(m.weaponPaths[k], kNetPathSize, "%s", k < 2 ? "Data/Space/Item/Laser Weapon/Laser M2/Main.obj" : launcher.c_str());
+        FromClient(1, 17, Pack(EncodeUndocked, m));
+        g_TestLobbyNow += 10000;
+        FromClient(1, 13, State({1, 1020}, Vec3(0, 0, 2000), 5)), g_TestLobbyNow += 10000;
+        for (int i = 0; i < eagle->itemCount; ++i)
+            it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
+    };
+    for (int n = 0; n < 18; ++n) {
+        const std::string launcher =
+            std::string("Data/Space/Item/Rocket Weapon/") + (n < 9 ? "RL" : "ML") + " M" + std::to_string(n % 9 + 1) + "/Main.obj";
+        SCOPED_TRACE(launcher);
+        fit(launcher, 0.0f);
+        fit(launcher, kUpgradeLauncherReloadFloor - it->baseValues[ITEM_BASE_RELOAD].value);
+        ASSERT_FLOAT_EQ(it->reloadTime, kUpgradeLauncherReloadFloor);
+        NetMsgBullet b;
+        std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
+        b.shooterId = 1020, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
+        ships[0]->hullMax = ships[0]->hull = 3000.0f;
+        // A round a second, each striking 3.7 to 5 s after it left.
+        for (uint32_t ms = 0, start = g_TestLobbyNow; ms < 40000; ms += 50)
+            for (uint32_t r = 0; r < uint32_t(it->maxAmmo); ++r) {
+                g_TestLobbyNow = start + ms;
+                if (ms == r * 1000)
+                    FromClient(1, 12, Pack(EncodeBullet, b));
+                if (ms == r * 1000 + 3700 + r % 3 * 650 && n == 17 && r + 1 == uint32_t(it->maxAmmo))
+                    FromClient(1, 14, Order(1, 1020, ACTION_DEAD, -1.0f));
+                if (ms == r * 1000 + 3700 + r % 3 * 650)
+                    FromClient(1, 18, Hit({0, 1001}, {1, 1020}, it->bulletDamage));
+            }
+        EXPECT_FLOAT_EQ(3000.0f - ships[0]->hull, float(it->maxAmmo) * it->bulletDamage);
+    }
+    EXPECT_EQ(Lines("is refused"), 0);
 }
 
 // Docked and launched again: upgrades and weapons only on the station menu's scales.

@@ -57,6 +57,7 @@ public:
     int32_t loaded;
     int32_t networkId;
     int32_t remote = 0;     // another copy's shot: its hits show, the shooter's copy deals the damage
+    int32_t remoteOwner = -1;   // the player whose copy fired it (a remote shot's)
     uint32_t lastUpdateTime;
     uint32_t trailTime;
     uint32_t hitTestTime;
