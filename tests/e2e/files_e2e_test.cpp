@@ -132,3 +132,46 @@ TEST(FilesE2E, ReportsAMissingArchiveAndGoesOn)
     EXPECT_TRUE(Contains(r.err, kMissing)) << r.err;
     ExpectCleanEnd(run, r);
 }
+
+// A damaged archive beside the whole data set: the words the player gets, and what is kept.
+TEST(FilesE2E, ADamagedArchiveIsToldByItsCause)
+{
+    struct Row {
+        const char* archive;
+        int exitCode;
+        std::vector<std::string> boxes;    // on stderr, once each
+        std::vector<std::string> absent;   // neither on stderr nor in the log
+    } rows[] = {
+        // Nothing can be drawn: the start ends on the archive's box, before any window.
+        {"World", 1, {"[Error!] Can't read archive Data/World!\n"},
+         {"[Font error!]", "Init chars enumeration error!", "Create Direct3D OK"}},
+        // The menu scene's file is read in step although none of its objects loads; the missing
+        // hero is told with its cause.
+        {"Objects", 0,
+         {"[Error!] Can't read archive Data/Objects!\n",
+          "[Error!] Hero is absent!\nNo ship can be loaded: Can't read archive Data/Objects!\n"},
+         {"Can't read location data file", "not a whole number", "x missing", "y missing", "file ends inside"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.archive);
+        GameRun run("files-damaged");
+        if (!MakeData(run, Layout::ArchivesOnly))
+            GTEST_SKIP() << "no data set in " << GameDirectory();
+        const std::string hdr = std::string("Data/") + row.archive + ".hdr";
+        unlink(run.Path(hdr).c_str());
+        run.WriteFile(hdr, "ab");
+        Configure(run, 1, 1);
+        RunResult r = run.Run(60);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        const std::string log = run.ReadFile("debug.txt");
+        for (const std::string& b : row.boxes) {
+            EXPECT_NE(r.err.find(b), std::string::npos) << b << r.err;
+            EXPECT_EQ(r.err.find(b), r.err.rfind(b)) << b << r.err;
+        }
+        for (const std::string& a : row.absent) {
+            EXPECT_EQ(r.err.find(a), std::string::npos) << a << r.err;
+            EXPECT_EQ(log.find(a), std::string::npos) << a << log;
+        }
+    }
+}
