@@ -262,60 +262,49 @@ TEST_F(SettingsTest, DebugLogOnlyWhenEnabled)
     EXPECT_EQ(Read("debug.txt"), std::string(2046, 'x') + "\n");
 }
 
-// A box is logged when "Debug out" is on; under a test it is kept, never shown; one that
-// cannot be shown (no display) is logged whatever "Debug out" says, after start-up has
-// emptied the log, and a question nobody saw is answered No.
+// A box is logged when "Debug out" is on; a test program keeps it from its start, never shows
+// it; one that cannot be shown (no display) is logged whatever "Debug out" says, after start-up
+// has emptied the log, and a question nobody saw is answered No.
 TEST_F(SettingsTest, ShowMessageLogsTheText)
 {
+    const std::string box = "[Error!] Something failed", unshown = "Message box not shown: " + box;
     struct Row {
-        const char* what;
-        bool recorded;  // the test programs' way; else no display at all
+        bool recorded;  // else no display at all
         int debugOut;
         bool startUp;   // shown before start-up empties the log
         unsigned type;
         int answer;
-        const char* log;
+        std::string log;
     } rows[] = {
-        {"kept under a test", true, 1, false, 0, IDOK, "Something failed\n"},
-        {"no display, log off", false, 0, false, 0, IDOK,
-         "Message box not shown: [Error!] Something failed\n"},
-        {"no display, a question", false, 1, false, MB_YESNO, IDNO,
-         "Something failed\nMessage box not shown: [Error!] Something failed (answered No)\n"},
-        {"no display at start-up", false, 1, true, 0, IDOK,
-         "Message box not shown: [Error!] Something failed\n"},
+        {true, 1, false, 0, IDOK, "Something failed\n"},
+        {false, 0, false, 0, IDOK, unshown + "\n"},
+        {false, 1, false, MB_YESNO, IDNO, "Something failed\n" + unshown + " (answered No)\n"},
+        {false, 1, true, 0, IDOK, unshown + "\n"},
     };
-    // A test program keeps its boxes from its start, whatever display it finds.
-    TakeRecordedMessageBoxes();
-    ShowMessage("Nobody waits", "Error!", 0);
-    EXPECT_EQ(TakeRecordedMessageBoxes(), std::vector<std::string>{"[Error!] Nobody waits"});
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    const std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    const char* const displays[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::string> saved;
+    for (const char* d : displays) saved.push_back(getenv(d) ? getenv(d) : "");
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
+        SCOPED_TRACE(r.log);
         std::filesystem::remove("debug.txt");
         TakeRecordedMessageBoxes();
         g_Settings.debugOut = r.debugOut;
-        RecordMessageBoxes(r.recorded);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        if (r.startUp)
-            CollapseRepeatedMessages(true);
+        if (!r.recorded) RecordMessageBoxes(false);
+        for (const char* d : displays) unsetenv(d);
+        CollapseRepeatedMessages(r.startUp);
         testing::internal::CaptureStderr();
         EXPECT_EQ(ShowMessage("Something failed", "Error!", r.type), r.answer);
         const std::string err = testing::internal::GetCapturedStderr();
-        if (r.startUp) {
-            DebugOut(nullptr);   // start-up empties the log, then writes what waited
-            FlushDeferredDebugOut();
-            CollapseRepeatedMessages(false);
-        }
+        if (r.startUp) DebugOut(nullptr);   // start-up empties the log, then writes what waited
+        FlushDeferredDebugOut();
         RecordMessageBoxes(true);
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-        if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+        for (int i = 0; i < 2; ++i)
+            if (!saved[i].empty()) setenv(displays[i], saved[i].c_str(), 1);
         EXPECT_EQ(Read("debug.txt"), r.log);
-        EXPECT_NE(err.find("[Error!] Something failed"), std::string::npos) << err;
-        EXPECT_EQ(TakeRecordedMessageBoxes(),
-                  r.recorded ? std::vector<std::string>{"[Error!] Something failed"} : std::vector<std::string>{});
+        EXPECT_NE(err.find(box), std::string::npos) << err;
+        EXPECT_EQ(TakeRecordedMessageBoxes(), r.recorded ? std::vector<std::string>{box} : std::vector<std::string>{});
     }
+    CollapseRepeatedMessages(false);
 }
 
 TEST(Strings, StrEqualIsExactAndCaseSensitive)
