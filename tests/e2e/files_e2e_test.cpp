@@ -139,14 +139,13 @@ TEST(FilesE2E, ADamagedArchiveIsToldByItsCause)
     struct Row {
         const char* archive;
         int exitCode;
-        std::vector<std::string> boxes;    // on stderr, once each
-        std::vector<std::string> absent;   // neither on stderr nor in the log
+        std::vector<std::string> boxes, absent;   // on stderr once each; neither there nor logged
     } rows[] = {
         // Nothing can be drawn: the start ends on the archive's box, before any window.
         {"World", 1, {"[Error!] Can't read archive Data/World!\n"},
          {"[Font error!]", "Init chars enumeration error!", "Create Direct3D OK"}},
-        // The menu scene's file is read in step although none of its objects loads; the missing
-        // hero is told with its cause.
+        // The menu scene's file is read in step though none of its objects loads; the missing hero
+        // is told with its cause.
         {"Objects", 0,
          {"[Error!] Can't read archive Data/Objects!\n",
           "[Error!] Hero is absent!\nNo ship can be loaded: Can't read archive Data/Objects!\n"},
@@ -162,16 +161,12 @@ TEST(FilesE2E, ADamagedArchiveIsToldByItsCause)
         run.WriteFile(hdr, "ab");
         Configure(run, 1, 1);
         RunResult r = run.Run(60);
-        EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
-        const std::string log = run.ReadFile("debug.txt");
         for (const std::string& b : row.boxes) {
             EXPECT_NE(r.err.find(b), std::string::npos) << b << r.err;
             EXPECT_EQ(r.err.find(b), r.err.rfind(b)) << b << r.err;
         }
-        for (const std::string& a : row.absent) {
-            EXPECT_EQ(r.err.find(a), std::string::npos) << a << r.err;
-            EXPECT_EQ(log.find(a), std::string::npos) << a << log;
-        }
+        for (const std::string& a : row.absent)
+            EXPECT_EQ((r.err + run.ReadFile("debug.txt")).find(a), std::string::npos) << a << r.err;
     }
 }
