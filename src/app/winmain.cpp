@@ -153,6 +153,13 @@ bool StartUp(bool restart)
         RegisterClass(Title(), WndProc, kProgramIcon);
     }
     CFileManager::FlushLog();
+    // Without the World archive no font, mesh or technique can be read: a menu without
+    // captions tells the player nothing the archive's box did not. The start ends here.
+    if (CFileManager::Refused(FILE_KIND_WORLD)) {
+        DebugOut("Start-up: Data/World cannot be read, the game ends");
+        CFileManager::Release();
+        return false;
+    }
     ClearPlayerFileLeftovers();
 
     if (g_D3DRender.InitD3D(g_Settings.windowed) < 0)

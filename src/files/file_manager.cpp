@@ -30,6 +30,8 @@ bool g_SlotPak[FILE_SLOT_COUNT];
 uint32_t g_SlotPakLeft[FILE_SLOT_COUNT];
 // The .pak each read-from-disk archive was indexed from, open for the whole run.
 FILE* g_PakFiles[FILE_ARCHIVE_COUNT];
+// Archives there but refused by the last Init.
+bool g_Refused[FILE_ARCHIVE_COUNT];
 
 constexpr int kPathMax = 1024;
 // The most an index can hold: every entry with a full name, its size and offset, and the count.
@@ -190,6 +192,12 @@ uint32_t ReadU32(const uint8_t* p)
 
 } // namespace
 
+bool CFileManager::Refused(int kind)
+{
+    const int a = ArchiveIndex(kind);
+    return a >= 0 && g_Refused[a];
+}
+
 const char* CFileManager::ArchiveName(int kind)
 {
     int a = ArchiveIndex(kind);
@@ -202,6 +210,7 @@ int CFileManager::LoadArchive(int kind)
     if (a < 0)
         return 0;
     FreeArchive(a);
+    g_Refused[a] = false;
     const bool withData = kind <= FILE_KIND_LOCATIONS;
 
     char hdrName[64], pakName[64];
@@ -309,6 +318,7 @@ int CFileManager::LoadArchive(int kind)
         DeferDebugOut(line);
         // None of its files will be found: said once here, not by every file that is missed.
         std::snprintf(line, sizeof line, "Can't read archive Data/%s!", kArchiveNames[a]);
+        g_Refused[a] = true;
         ShowBox(nullptr, line, "Error!", MB_OK);
         return 0;
     }
@@ -326,8 +336,10 @@ int CFileManager::Init()
         g_SlotPak[s] = false;
         g_SlotPakLeft[s] = 0;
     }
-    for (int a = 0; a < FILE_ARCHIVE_COUNT; ++a)
+    for (int a = 0; a < FILE_ARCHIVE_COUNT; ++a) {
         FreeArchive(a);
+        g_Refused[a] = false;
+    }
     if (!g_Settings.useFileManager)
         return 1;
     for (int kind = FILE_KIND_OBJECTS; kind <= FILE_KIND_SOUNDS; kind += 1000)

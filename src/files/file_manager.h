@@ -63,6 +63,8 @@ public:
 
     // Archive base name for a kind ("Objects" ... "SD"), or null.
     static const char* ArchiveName(int kind);
+    // True when the kind's archive is there but was refused by the last Init (its box was shown).
+    static bool Refused(int kind);
     // Loads one archive's index (and data, for the in-memory kinds). Returns 1 when loaded.
     static int LoadArchive(int kind);
 };

@@ -101,6 +101,7 @@ void CLocationFile::Close()
     if (handle != -1)
         CFileManager::Close(handle);
     handle = -1;
+    aheadCount = 0;
 }
 
 void CLocationFile::Report(const char* what)
@@ -109,25 +110,57 @@ void CLocationFile::Report(const char* what)
     DebugOutF("%s(%d): %s", name, lineNumber, what);
 }
 
-int CLocationFile::NextLine()
+bool CLocationFile::ReadRaw(char* out, bool* cut)
 {
-    line[0] = 0;
-    lineLength = 0;
-    if (handle == -1)
-        return 0;
-    if (CFileManager::ReadLine(line, kLocLineBuffer, handle) <= 0) {
-        line[0] = 0;
-        return 0;
+    out[0] = 0;
+    *cut = false;
+    if (handle == -1 || CFileManager::ReadLine(out, kLocLineBuffer, handle) <= 0) {
+        out[0] = 0;
+        return false;
     }
-    ++lineNumber;
-    lineLength = (int)std::strlen(line);
-    if (lineLength == kLocLineBuffer - 1) {
+    if ((int)std::strlen(out) == kLocLineBuffer - 1) {
         // Drop the rest of an over-long line so that the next read starts on the next line.
         char rest[kLocLineBuffer];
         while (CFileManager::ReadLine(rest, kLocLineBuffer, handle) > 0 && (int)std::strlen(rest) == kLocLineBuffer - 1) {
         }
-        Report("line too long, cut");
+        *cut = true;
     }
+    return true;
+}
+
+bool CLocationFile::PeekLine(int n, const char** text)
+{
+    while (aheadCount < n && aheadCount < kAhead) {
+        if (!ReadRaw(ahead[aheadCount], &aheadCut[aheadCount]))
+            return false;
+        ++aheadCount;
+    }
+    if (n > aheadCount)
+        return false;
+    *text = ahead[n - 1];
+    return true;
+}
+
+int CLocationFile::NextLine()
+{
+    line[0] = 0;
+    lineLength = 0;
+    bool cut = false;
+    if (aheadCount > 0) {
+        std::memcpy(line, ahead[0], sizeof(line));
+        cut = aheadCut[0];
+        for (int i = 1; i < aheadCount; ++i) {
+            std::memcpy(ahead[i - 1], ahead[i], sizeof(ahead[0]));
+            aheadCut[i - 1] = aheadCut[i];
+        }
+        --aheadCount;
+    } else if (!ReadRaw(line, &cut)) {
+        return 0;
+    }
+    ++lineNumber;
+    lineLength = (int)std::strlen(line);
+    if (cut)
+        Report("line too long, cut");
     while (lineLength > 0 && (line[lineLength - 1] == '\r' || line[lineLength - 1] == '\n'))
         line[--lineLength] = 0;
     return 1;
@@ -364,6 +397,25 @@ LocRead CLocationFile::ReadOrderTail(LocOrder* out, bool readTexts)
     if (ReadLineIn("orders") != LOC_READ_OK)
         return LOC_READ_EOF;
     return ok ? LOC_READ_OK : LOC_READ_REFUSED;
+}
+
+bool CLocationFile::OrderTextsFollow()
+{
+    // The current line is the order's label; the next is either its last line or the first
+    // text, so the one after it decides.
+    const char* next = nullptr;
+    if (!PeekLine(2, &next))
+        return false;
+    char label[kLocLabelWidth + 1];
+    CopyText(label, sizeof(label), next, (int)std::strlen(next));
+    if (std::strstr(label, kLocEndOrders))
+        return false;
+    int id = 0;
+    const char* then = nullptr;
+    if ((int)std::strlen(next) > kLocLabelWidth && ParseInt(next + kLocLabelWidth, &id) && PeekLine(3, &then) &&
+        (int)std::strlen(then) > kLocLabelWidth && ParseInt(then + kLocLabelWidth, &id))
+        return false;
+    return true;
 }
 
 LocRead CLocationFile::ReadShipGroup(LocShipGroup* out)

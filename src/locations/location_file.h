@@ -81,6 +81,7 @@ public:
     // Opens the file (Locations archive kind, or loose). 0 when it cannot be opened.
     int Open(const char* path);
     void Close();
+    // The music block is read on the handle: lines are read ahead only inside the orders.
     int Handle() const { return handle; }
     const char* Name() const { return name; }
     int LineNumber() const { return lineNumber; }
@@ -124,6 +125,11 @@ public:
     LocRead ReadOrderHead(LocOrder* out);
     // The station's two texts (when readTexts) and the record's last line.
     LocRead ReadOrderTail(LocOrder* out, bool readTexts);
+    // For an order whose unit is not in the world (its description did not load), whether the
+    // station's two texts follow its head, told from the lines themselves: they do unless the
+    // line after next ends the section or starts the next order (a whole number after the
+    // label, then a whole number in the value column).
+    bool OrderTextsFollow();
     LocRead ReadShipGroup(LocShipGroup* out);
     LocRead ReadAsteroidField(LocAsteroidField* out);
     // Planet object block of 5 lines.
@@ -131,10 +137,20 @@ public:
 
 private:
     bool NumberField(int start, int width, bool last, float* out, const char* what);
+    // One line of the file as it comes (cut to the buffer, *cut then set); false at its end.
+    bool ReadRaw(char* out, bool* cut);
+    // The n-th line after the current one (from 1), read ahead and kept for NextLine; false
+    // when the file ends first.
+    bool PeekLine(int n, const char** text);
     // A record's number of things: false (logged) when negative, cut to kLocMaxCount.
     bool CheckCount(int* count, const char* things);
 
     int handle = -1;
+    // Lines read ahead, in order, with whether each was cut.
+    static constexpr int kAhead = 3;
+    char ahead[kAhead][kLocLineBuffer] = {};
+    bool aheadCut[kAhead] = {};
+    int aheadCount = 0;
     char name[256] = {};
     char line[kLocLineBuffer] = {};
     int lineLength = 0;

@@ -49,7 +49,7 @@ int g_FileOrderCount = 0;
 
 void Missing(const char* format, const char* a, const char* b = "", int line = 0)
 {
-    char text[1024];
+    char text[2048];   // room for a file name and a whole line beside the format
     std::snprintf(text, sizeof(text), format, a, b, line);
     ++g_LocationLoad.missing;
     DebugOut(text);
@@ -391,6 +391,7 @@ bool ReadStaticObjects(CLocationFile& file)
         unit->position = object.position;
         if (!unit->Load(object.path, object.id)) {
             Missing("object \"%s\" named in %s(%d) cannot be loaded", object.path, file.Name(), firstLine);
+            ++g_LocationLoad.unloadedObjects;
             CObjectList::Remove(unit);
             return true;
         }
@@ -410,7 +411,8 @@ bool ReadOrders(CLocationFile& file)
                        [&](LocOrder& order, LocRead read, int firstLine) {
         CUnit* unit = order.unitId == -1 ? nullptr : CObjectList::FindById(order.unitId);
         const int action = ParseAction(order.action);
-        const bool texts = unit && IsStationKindValue(unit->kind) && action != ACTION_GUARD;
+        // A unit that did not load cannot say whether it is a station: the lines say it then.
+        const bool texts = unit ? IsStationKindValue(unit->kind) && action != ACTION_GUARD : file.OrderTextsFollow();
         LocRead tail = file.ReadOrderTail(&order, texts);
         if (tail == LOC_READ_EOF)
             return false;
@@ -504,6 +506,7 @@ bool ReadShipGroups(CLocationFile& file)
             // need ids of their own, or each announcement of one would be a new ship there.
             if (!ship->Load(path, g_GameMode == 2 ? CObjectList::NextId() : -1)) {
                 Missing("ship \"%s\" of the group in %s(%d) cannot be loaded", path, file.Name(), firstLine);
+                ++g_LocationLoad.unloadedObjects;
                 CObjectList::Remove(ship);
                 continue;
             }
@@ -629,7 +632,17 @@ void LoadSpace(CLocationFile& file)
         if (player && !CObjectList::Add(player))
             player = nullptr;
         if (!player) {
-            ShowMessage("Hero is absent!", "Error!", MB_OK);
+            // Said with its cause when the hero's ship may be among what did not load.
+            char text[256] = "Hero is absent!";
+            const int unloaded = g_LocationLoad.unloadedObjects;
+            if (CFileManager::Refused(FILE_KIND_OBJECTS))
+                std::snprintf(text, sizeof text, "Hero is absent!\nNo ship can be loaded: Can't read archive "
+                              "Data/Objects!");
+            else if (unloaded > 0)
+                std::snprintf(text, sizeof text, "Hero is absent!\n%d object%s of this location cannot be loaded: "
+                              "%s files are missing or damaged.", unloaded, unloaded == 1 ? "" : "s",
+                              unloaded == 1 ? "its" : "their");
+            ShowMessage(text, "Error!", MB_OK);
             g_LocationLoad.playerMissing = 1;
         }
     }

@@ -14,6 +14,7 @@ struct LocationLoadInfo {
     int planetLight;        // planet light flag
     int lineErrors;         // malformed lines and records refused
     int missing;            // files and objects named but not found
+    int unloadedObjects;    // objects and group ships named whose description did not load
     int lastPercent;        // last value given to the loading screen
 };
 extern LocationLoadInfo g_LocationLoad;

@@ -75,8 +75,7 @@ void CD3DRender::Reset()
 void CD3DRender::Fail(const char* text)
 {
     DebugOut(text);
-    ShowBox(window, text, name[0] ? name : g_WindowTitles[g_Settings.language ? 1 : 0],
-               MB_ICONERROR);
+    ShowBox(window, text, name[0] ? name : g_WindowTitles[g_Settings.language ? 1 : 0], MB_ICONERROR);
 }
 
 int CD3DRender::InitD3D(int windowed)

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -130,53 +129,40 @@ TEST_F(SettingsTest, SaveWritesOnlyTheSevenKeysAndKeepsOtherLines)
     std::filesystem::remove("Game.ini");
 }
 
-namespace {
-// Steps on Game.ini's temporary file: a write is two, the file's and its rename's.
-int g_iniSteps = 0;
-void CountIniStep(const char* path, int after)
-{
-    const std::string p = path;
-    if (!after && p.size() > 12 && p.compare(p.size() - 12, 12, "Game.ini.tmp") == 0)
-        ++g_iniSteps;
-}
-} // namespace
-
-// A damaged Game.ini is said in the log whatever its "Debug out" became, waits for start-up's
-// emptying of the log, keeps its lines; a start and an exit write it once each, and not at
-// all when nothing changed.
+// A damaged Game.ini is said in the log whatever its "Debug out" became, after start-up has
+// emptied the log, and keeps its lines; a start and an exit write it once each, not at all
+// when nothing changed.
 TEST_F(SettingsTest, DamagedGameIniIsToldAndWrittenOnceAStart)
 {
-    const std::string keys = "[Video]\nVideo mode=3\nDetails=2\n[Audio]\nEffects volume=90\nVoices volume=90\n"
-                             "Music volume=100\n[Controls]\nSensitivity mouse=50\nInvert mouse=0\n";
+    const std::string damaged = "Settings: Game.ini is damaged: ";
     struct Row {
-        const char* what;
         std::string ini;     // "" with a folder named Game.ini
         int videoMode;
-        const char* log;     // debug.txt after start-up emptied it
+        std::string log;     // the start of debug.txt after start-up emptied it
         int writes;          // by the start and the exit
         const char* kept;    // in Game.ini afterwards
     } rows[] = {
-        {"sound", keys, 3, "", 0, "Video mode=3"},
-        {"sound but for the seven keys", "[Misc]\nDebug out=1\n", 100, "", 1, "Debug out=1"},
-        {"junk in it", std::string("[Misc]\nDebug out=1\n\x01\x7fPK\x03\x04\n[Video]\nVideo mode=3\n"), 3,
-         "Settings: Game.ini is damaged: 1 line from line 3 holds no setting; what it held takes its default\n",
-         1, "\x01\x7fPK"},
-        {"binary throughout", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 100,
-         "Settings: Game.ini is damaged: 3 lines from line 1 hold no setting; what they held takes its default\n",
-         1, "PNG"},
-        {"cannot be read", "", 100,
-         "Settings: Game.ini cannot be read (", 0, ""},
+        {"[Video]\nVideo mode=3\nDetails=2\n[Audio]\nEffects volume=90\nVoices volume=90\nMusic volume=100\n"
+         "[Controls]\nSensitivity mouse=50\nInvert mouse=0\n", 3, "", 0, "Video mode=3"},
+        {"[Misc]\nDebug out=1\n", 100, "", 1, "Debug out=1"},
+        {"[Misc]\nDebug out=1\n\x01\x7fPK\x03\x04\n[Video]\nVideo mode=3\n", 3,
+         damaged + "1 line from line 3 holds no setting; what it held takes its default\n", 1, "\x01\x7fPK"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 100,
+         damaged + "3 lines from line 1 hold no setting; what they held takes its default\n", 1, "PNG"},
+        {"", 100, "Settings: Game.ini cannot be read (", 0, ""},
     };
-    g_PlayerFileStep = CountIniStep;
+    // A write is two steps on the temporary file: its own and its rename's.
+    static int steps;
+    g_PlayerFileStep = [](const char* path, int after) {
+        steps += !after && std::string(path).find("Game.ini.tmp") != std::string::npos;
+    };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
+        SCOPED_TRACE(r.log);
         std::filesystem::remove_all("Game.ini");
         std::filesystem::remove("debug.txt");
-        if (r.ini.empty())
-            std::filesystem::create_directory("Game.ini");
-        else
-            std::ofstream("Game.ini", std::ios::binary) << r.ini;
-        g_iniSteps = 0;
+        if (r.ini.empty()) std::filesystem::create_directory("Game.ini");
+        else std::ofstream("Game.ini", std::ios::binary) << r.ini;
+        steps = 0;
         g_Settings = GameSettings();
         CollapseRepeatedMessages(true);   // as start-up does
         LoadSettings();
@@ -184,13 +170,11 @@ TEST_F(SettingsTest, DamagedGameIniIsToldAndWrittenOnceAStart)
         FlushDeferredDebugOut();
         CollapseRepeatedMessages(false);
         EXPECT_EQ(g_Settings.videoMode, r.videoMode);
-        EXPECT_EQ(Read("debug.txt").substr(0, std::strlen(r.log)), r.log) << Read("debug.txt");
+        EXPECT_EQ(Read("debug.txt").substr(0, r.log.size()), r.log) << Read("debug.txt");
         SaveSettings();   // the start's
         SaveSettings();   // the exit's
-        EXPECT_EQ(g_iniSteps, 2 * r.writes);
-        if (!r.ini.empty()) {
-            EXPECT_NE(Read("Game.ini").find(r.kept), std::string::npos) << Read("Game.ini");
-        }
+        EXPECT_EQ(steps, 2 * r.writes);
+        EXPECT_NE(Read("Game.ini").find(r.kept), std::string::npos) << Read("Game.ini");
     }
     g_PlayerFileStep = nullptr;
     std::filesystem::remove_all("Game.ini");
@@ -262,60 +246,49 @@ TEST_F(SettingsTest, DebugLogOnlyWhenEnabled)
     EXPECT_EQ(Read("debug.txt"), std::string(2046, 'x') + "\n");
 }
 
-// A box is logged when "Debug out" is on; under a test it is kept, never shown; one that
-// cannot be shown (no display) is logged whatever "Debug out" says, after start-up has
-// emptied the log, and a question nobody saw is answered No.
+// A box is logged when "Debug out" is on; a test program keeps it from its start, never shows
+// it; one that cannot be shown (no display) is logged whatever "Debug out" says, after start-up
+// has emptied the log, and a question nobody saw is answered No.
 TEST_F(SettingsTest, ShowMessageLogsTheText)
 {
+    const std::string box = "[Error!] Something failed", unshown = "Message box not shown: " + box;
     struct Row {
-        const char* what;
-        bool recorded;  // the test programs' way; else no display at all
+        bool recorded;  // else no display at all
         int debugOut;
         bool startUp;   // shown before start-up empties the log
         unsigned type;
         int answer;
-        const char* log;
+        std::string log;
     } rows[] = {
-        {"kept under a test", true, 1, false, 0, IDOK, "Something failed\n"},
-        {"no display, log off", false, 0, false, 0, IDOK,
-         "Message box not shown: [Error!] Something failed\n"},
-        {"no display, a question", false, 1, false, MB_YESNO, IDNO,
-         "Something failed\nMessage box not shown: [Error!] Something failed (answered No)\n"},
-        {"no display at start-up", false, 1, true, 0, IDOK,
-         "Message box not shown: [Error!] Something failed\n"},
+        {true, 1, false, 0, IDOK, "Something failed\n"},
+        {false, 0, false, 0, IDOK, unshown + "\n"},
+        {false, 1, false, MB_YESNO, IDNO, "Something failed\n" + unshown + " (answered No)\n"},
+        {false, 1, true, 0, IDOK, unshown + "\n"},
     };
-    // A test program keeps its boxes from its start, whatever display it finds.
-    TakeRecordedMessageBoxes();
-    ShowMessage("Nobody waits", "Error!", 0);
-    EXPECT_EQ(TakeRecordedMessageBoxes(), std::vector<std::string>{"[Error!] Nobody waits"});
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    const std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    const char* const displays[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::string> saved;
+    for (const char* d : displays) saved.push_back(getenv(d) ? getenv(d) : "");
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
+        SCOPED_TRACE(r.log);
         std::filesystem::remove("debug.txt");
         TakeRecordedMessageBoxes();
         g_Settings.debugOut = r.debugOut;
-        RecordMessageBoxes(r.recorded);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        if (r.startUp)
-            CollapseRepeatedMessages(true);
+        if (!r.recorded) RecordMessageBoxes(false);
+        for (const char* d : displays) unsetenv(d);
+        CollapseRepeatedMessages(r.startUp);
         testing::internal::CaptureStderr();
         EXPECT_EQ(ShowMessage("Something failed", "Error!", r.type), r.answer);
         const std::string err = testing::internal::GetCapturedStderr();
-        if (r.startUp) {
-            DebugOut(nullptr);   // start-up empties the log, then writes what waited
-            FlushDeferredDebugOut();
-            CollapseRepeatedMessages(false);
-        }
+        if (r.startUp) DebugOut(nullptr);   // start-up empties the log, then writes what waited
+        FlushDeferredDebugOut();
         RecordMessageBoxes(true);
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-        if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+        for (int i = 0; i < 2; ++i)
+            if (!saved[i].empty()) setenv(displays[i], saved[i].c_str(), 1);
         EXPECT_EQ(Read("debug.txt"), r.log);
-        EXPECT_NE(err.find("[Error!] Something failed"), std::string::npos) << err;
-        EXPECT_EQ(TakeRecordedMessageBoxes(),
-                  r.recorded ? std::vector<std::string>{"[Error!] Something failed"} : std::vector<std::string>{});
+        EXPECT_NE(err.find(box), std::string::npos) << err;
+        EXPECT_EQ(TakeRecordedMessageBoxes(), r.recorded ? std::vector<std::string>{box} : std::vector<std::string>{});
     }
+    CollapseRepeatedMessages(false);
 }
 
 TEST(Strings, StrEqualIsExactAndCaseSensitive)

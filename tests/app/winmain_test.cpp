@@ -229,10 +229,17 @@ TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
         std::string language;           // loose Data/Language.pd, none when empty
         std::vector<std::string> lines; // in the log once each
         std::vector<std::string> boxes; // on stderr once each
+        const char* archive = "Objects"; // the one refused
+        bool starts = true;
     } rows[] = {
         {"refused archive", 1, "",
          {"CFileManager: archive Data/Objects.hdr refused: index shorter than its entry count"},
          {"[Error!] Can't read archive Data/Objects!", "[Font error!] Init chars enumeration error!"}},
+        // Nothing could be drawn: the start ends on the archive's box, before any font's.
+        {"refused World archive", 1, "",
+         {"CFileManager: archive Data/World.hdr refused: index shorter than its entry count",
+          "Start-up: Data/World cannot be read, the game ends", "CFileManager::Release() done!"},
+         {"[Error!] Can't read archive Data/World!"}, "World", false},
         {"language file", 0,
          head + "\"Да\" \"Yes\"\n//////\n\n\nL00 Длинный\nL00 Long\n//////\n\n\n//////\n\n//////\n\n\n\n(Орел) (Eagle)\n//////\n",
          {"LoadLanguageData: 1 texts, 1 long texts, 0 + 0 phrases, 1 names"}, {}},
@@ -249,13 +256,17 @@ TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
                                   << r.fileManager << "\n";
         std::ofstream("debug.txt") << "a line of the last run\n";
         if (r.fileManager) {
-            std::ofstream("Data/Objects.hdr") << "ab";
-            std::ofstream("Data/Objects.pak") << "xx";
+            std::ofstream(std::string("Data/") + r.archive + ".hdr") << "ab";
+            std::ofstream(std::string("Data/") + r.archive + ".pak") << "xx";
         }
         if (!r.language.empty()) std::ofstream("Data/Language.pd") << r.language;
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(StartUp(false));
+        ASSERT_EQ(StartUp(false), r.starts);
         const std::string err = testing::internal::GetCapturedStderr();
+        if (!r.starts) {
+            EXPECT_EQ(g_MainWindow, nullptr) << "no window opened";
+            EXPECT_EQ(err.find("[Font error!]"), std::string::npos) << err;
+        }
         const std::vector<std::string> lines = LogLines();
         for (const std::string& l : r.lines) EXPECT_EQ(Count(lines, l), 1) << l;
         EXPECT_EQ(Count(lines, "a line of the last run"), 0);
@@ -266,7 +277,7 @@ TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
             EXPECT_NE(err.find(b), std::string::npos) << b << "\n" << err;
             EXPECT_EQ(err.find(b), err.rfind(b)) << b << "\n" << err;
         }
-        ShutDown();
+        if (r.starts) ShutDown();
         if (g_MainWindow) {
             DestroyWindow(g_MainWindow);
             g_MainWindow = nullptr;

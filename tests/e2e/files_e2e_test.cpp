@@ -132,3 +132,41 @@ TEST(FilesE2E, ReportsAMissingArchiveAndGoesOn)
     EXPECT_TRUE(Contains(r.err, kMissing)) << r.err;
     ExpectCleanEnd(run, r);
 }
+
+// A damaged archive beside the whole data set: the words the player gets, and what is kept.
+TEST(FilesE2E, ADamagedArchiveIsToldByItsCause)
+{
+    struct Row {
+        const char* archive;
+        int exitCode;
+        std::vector<std::string> boxes, absent;   // on stderr once each; neither there nor logged
+    } rows[] = {
+        // Nothing can be drawn: the start ends on the archive's box, before any window.
+        {"World", 1, {"[Error!] Can't read archive Data/World!\n"},
+         {"[Font error!]", "Init chars enumeration error!", "Create Direct3D OK"}},
+        // The menu scene's file is read in step though none of its objects loads; the missing hero
+        // is told with its cause.
+        {"Objects", 0,
+         {"[Error!] Can't read archive Data/Objects!\n",
+          "[Error!] Hero is absent!\nNo ship can be loaded: Can't read archive Data/Objects!\n"},
+         {"Can't read location data file", "not a whole number", "x missing", "y missing", "file ends inside"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.archive);
+        GameRun run("files-damaged");
+        if (!MakeData(run, Layout::ArchivesOnly))
+            GTEST_SKIP() << "no data set in " << GameDirectory();
+        const std::string hdr = std::string("Data/") + row.archive + ".hdr";
+        unlink(run.Path(hdr).c_str());
+        run.WriteFile(hdr, "ab");
+        Configure(run, 1, 1);
+        RunResult r = run.Run(60);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        for (const std::string& b : row.boxes) {
+            EXPECT_NE(r.err.find(b), std::string::npos) << b << r.err;
+            EXPECT_EQ(r.err.find(b), r.err.rfind(b)) << b << r.err;
+        }
+        for (const std::string& a : row.absent)
+            EXPECT_EQ((r.err + run.ReadFile("debug.txt")).find(a), std::string::npos) << a << r.err;
+    }
+}

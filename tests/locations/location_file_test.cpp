@@ -128,6 +128,28 @@ TEST_F(LocationFileTest, StationOrderTextsAreReadOnlyWhenAsked)
     EXPECT_STREQ(b.text1, "");
     ASSERT_TRUE(file_.NextLine());
     EXPECT_EQ(file_.ReadOrderHead(&b), LOC_READ_END);
+
+    // Units that did not load: the lines tell whether the texts follow, whatever they hold,
+    // and the reader keeps its step to the end line.
+    for (const char* second : {"Home", "5"}) {
+        SCOPED_TRACE(second);
+        const std::string guard = Col("Unit id", "20") + Col("Target id", "1000") + LocTriple("Point", 4, 5, 6) +
+                                  Col("Order", "ACTION_GUARD") + kLocDash;
+        OpenText(guard + Col("Unit id", "1000") + Col("Target id", "-1") + LocTriple("Point", 1, 2, 3) +
+                 Col("Order", "ACTION_STAY") + Col("Interior", "Data/Locations.Planet/Hero Station") +
+                 Col("Second", second) + kLocDash + guard + "///////////////////\n");
+        std::vector<std::string> seen;
+        LocOrder o;
+        while (file_.ReadOrderHead(&o) == LOC_READ_OK) {
+            ASSERT_EQ(file_.ReadOrderTail(&o, file_.OrderTextsFollow()), LOC_READ_OK);
+            seen.push_back(std::to_string(o.unitId) + " " + o.action + " " + o.text2);
+            ASSERT_TRUE(file_.NextLine());
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"20 ACTION_GUARD ", std::string("1000 ACTION_STAY ") + second,
+                                                  "20 ACTION_GUARD "}));
+        EXPECT_EQ(file_.ReadOrderHead(&o), LOC_READ_END);
+        EXPECT_EQ(file_.Errors(), 0);
+    }
 }
 
 TEST_F(LocationFileTest, CrLfLinesReadLikeLfLinesLooseAndArchived)

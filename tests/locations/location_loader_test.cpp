@@ -2,6 +2,7 @@
 // and station interiors, ship groups, asteroid fields and their guards, the lights and
 // their stars, the planet files, the network start table and the failure paths.
 #include "location_test_util.h"
+#include "platform/win/message_box.h"
 
 #include "locations/station_interiors.h"
 #include "platform/crt/rand.h"
@@ -255,11 +256,20 @@ TEST_F(LocationTest, MissingFileAndMissingPlayerAreFailures)
 
     SpaceLoc loc;
     loc.Light(255, 255, 255).Object(1, "Data/U/Sky/Main.obj", "", 0, 0, 0);
+    TakeRecordedMessageBoxes();
     LoadSpace(loc.Text());
     EXPECT_EQ(g_LocationLoad.opened, 1);
     EXPECT_EQ(g_LocationLoad.playerMissing, 1);
     EXPECT_EQ(g_LocationLoad.canRun, 0);
     EXPECT_EQ(g_PlayerObject, nullptr);
+    // A hero whose ship did not load is told with that cause.
+    loc.Object(2, "Data/U/Gone/Main.obj", "", 0, 0, 0);
+    LoadSpace(loc.Text());
+    std::vector<std::string> hero;
+    for (const std::string& box : TakeRecordedMessageBoxes())
+        if (box.find("Hero") != std::string::npos) hero.push_back(box);
+    EXPECT_EQ(hero, (std::vector<std::string>{"[Error!] Hero is absent!", "[Error!] Hero is absent!\n1 object of this "
+                                              "location cannot be loaded: its files are missing or damaged."}));
 
     // A file cut short (its player's ship loads) does not run either, and says so.
     const std::string whole = BasicScene().Text();

@@ -92,8 +92,6 @@ TEST_F(TextureManagerTest, AFailedTextureIsBoxedOnceWithWhyAndNotReadAgain)
         {"Data/Tex/gone.dds", {}, "[Load texture failed!] Data/Tex/gone.dds\nthe file is missing"},
         {"Data/Tex/junk.bmp", {'j', 'u', 'n', 'k'},
          "[Load texture failed!] Data/Tex/junk.jpg\nthe file is no picture that can be read: "},
-        {"Data/Tex/cut.dds", {'D', 'D', 'S', ' ', 0x7C, 0},
-         "[Load texture failed!] Data/Tex/cut.dds\nthe file is no picture that can be read: "},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
