@@ -85,9 +85,12 @@ void PutI32(std::vector<uint8_t>& v, size_t at, int32_t x) { std::memcpy(v.data(
 
 // Renames refused in passing (busy) so many times first.
 int g_busyRenames = 0;
-int BusyRenames(const char* step, const char*, int attempt)
+std::map<std::string, int> g_renameAttempts;
+int BusyRenames(const char* step, const char* path, int attempt)
 {
-    return std::string(step) == "rename" && attempt < g_busyRenames ? EBUSY : 0;
+    if (std::string(step) != "rename") return 0;
+    ++g_renameAttempts[path];
+    return attempt < g_busyRenames ? EBUSY : 0;
 }
 
 // The file steps of a save and its repair: the process ends at step `at`; the disk is full
@@ -482,6 +485,7 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         if (r.badBlocked) std::filesystem::create_directories(std::string(dat) + ".bad/x");
         if (r.statBadBlocked) std::filesystem::create_directories(std::string(stat) + ".bad/x");
         g_busyRenames = r.busyRenames;
+        g_renameAttempts.clear();
         g_PlayerFileFault = BusyRenames;
         if (r.leftovers) {
             for (const char* f : {"Save/00/Player.cfg.tmp", "Save/00/Player.cfg.tmp.tmp", "Game.ini.tmp",
@@ -499,6 +503,7 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         station_->ore = 4.0f;
         LoadSectorSave(r.sector);
         g_PlayerFileFault = nullptr;
+        if (r.busyRenames) EXPECT_EQ(g_renameAttempts[dat], r.busyRenames + 1);
         if (r.statBadBlocked) std::filesystem::remove_all(std::string(stat) + ".bad");
         EXPECT_EQ(station_->dockedCount, r.docked);
         EXPECT_EQ(ReadFile(std::string(stat) + ".bad"), r.statKeptAlone ? r.stat : r.keptAsBad ? r.stat : "");
