@@ -503,7 +503,9 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         station_->ore = 4.0f;
         LoadSectorSave(r.sector);
         g_PlayerFileFault = nullptr;
-        if (r.busyRenames) EXPECT_EQ(g_renameAttempts[dat], r.busyRenames + 1);
+        if (r.busyRenames) {
+            EXPECT_EQ(g_renameAttempts[dat], r.busyRenames + 1);
+        }
         if (r.statBadBlocked) std::filesystem::remove_all(std::string(stat) + ".bad");
         EXPECT_EQ(station_->dockedCount, r.docked);
         EXPECT_EQ(ReadFile(std::string(stat) + ".bad"), r.statKeptAlone ? r.stat : r.keptAsBad ? r.stat : "");
