@@ -346,9 +346,11 @@ bool WriteSectorSave(int sector)
         return false;
     }
     std::unique_ptr<SectorSave> save(new SectorSave());
-    // A sector saved where there was no save (a damaged one set aside, or never one) starts
-    // the campaign anew from here: later saves, made before, must not come back behind it.
-    const bool anew = !PlayerFileMayExist(dat);
+    // A later sector saved where there was no save (a damaged one set aside, or never one)
+    // starts the campaign anew from there: saves after it, made before, must not come back
+    // behind it. Sector 1 is saved from the default start at the very load that found it
+    // missing, so nothing after it was ever hidden: those saves stay.
+    const bool anew = sector > 1 && !PlayerFileMayExist(dat);
     if (IsUnkept(dat)) {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[kSaveMaxDatBytes]);
         uint32_t length = 0;

@@ -30,7 +30,7 @@ namespace {
 const char kEmptySlot[] = "-----------";
 // Slots no new pilot takes, said on the page: a damaged profile kept with its saves, and a
 // folder name taken by something else.
-const char kDamagedSlot[] = "(профиль повреждён)";
+const char kDamagedSlot[] = "(сбой профиля)";
 const char kBlockedSlot[] = "(место занято)";
 constexpr uint32_t kPilotButtonColour = 0x9696FA;
 

@@ -307,14 +307,21 @@ void TakePicture(unsigned frame)
     }
 }
 
-// One WinMain in this process with the Game.ini given, in the test location given (or none).
-RunPicture Play(const char* ini, const char* location)
+// One WinMain in this process with the Game.ini given, in the test location given (or none),
+// with the input script given (or none).
+RunPicture Play(const char* ini, const char* location, const char* input = nullptr)
 {
     std::ofstream("Game.ini") << ini;
     if (location)
         setenv("KORVANE_LOCATION", location, 1);
     else
         unsetenv("KORVANE_LOCATION");
+    if (input) {
+        std::ofstream("input.txt") << input;
+        setenv("KORVANE_INPUT", "input.txt", 1);
+    } else {
+        unsetenv("KORVANE_INPUT");
+    }
     TestSwitchesReset();
     g_picture = RunPicture();
     SetTestFrameHook(TakePicture);
@@ -325,7 +332,9 @@ RunPicture Play(const char* ini, const char* location)
 } // namespace
 
 // A second WinMain in one process (as after a restart) plays as the first, frame for frame:
-// nothing of an earlier run carries over, neither into the same location nor into the menu.
+// nothing of an earlier run carries over, neither into the same location nor into the menu,
+// not even keys and buttons held when the last run ended. Defined last, so that a run of the
+// whole suite in one process (ctest's WinMainTest.AllInOneProcess) plays it after the others.
 TEST_F(WinMainTest, ASecondStartInOneProcessPlaysAsTheFirst)
 {
     const fs::path game = KORVANE_GAME_DIR;
@@ -337,10 +346,13 @@ TEST_F(WinMainTest, ASecondStartInOneProcessPlaysAsTheFirst)
     setenv("KORVANE_FRAME_MS", "20", 1);
     setenv("KORVANE_FRAMES", std::to_string(kPictureFrame + 2).c_str(), 1);
     const RunPicture firstMenu = Play(menu, nullptr);
-    const RunPicture firstFight = Play(fight, "Test Fight");
-    const RunPicture secondFight = Play(fight, "Test Fight");
+    // The player turns, aims and fires to the end of the run, never letting go.
+    const char* held = "100 key_down W\n100 key_down D\n110 mouse_move 520 200\n120 lbutton_down 520 200\n";
+    const RunPicture firstFight = Play(fight, "Test Fight", held);
+    const RunPicture secondFight = Play(fight, "Test Fight", held);
     const RunPicture secondMenu = Play(menu, nullptr);
     unsetenv("KORVANE_LOCATION");
+    unsetenv("KORVANE_INPUT");
     unsetenv("KORVANE_FRAMES");
     unsetenv("KORVANE_FRAME_MS");
     TestSwitchesReset();

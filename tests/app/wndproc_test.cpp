@@ -269,6 +269,16 @@ TEST_F(WndProcTest, TextEntryTakesCharactersAndEditingKeys)
     EXPECT_EQ(g_KeyEsc, 0);
 }
 
+TEST_F(WndProcTest, ABurstOfTypedCharactersKeepsTheFirst64)
+{
+    g_TextInputState = TEXT_INPUT_TYPING;
+    for (int i = 0; i < 200; ++i)
+        Send(WM_CHAR, 'a' + i % 26);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(TakeTypedChar(), char('a' + i % 26)) << i;
+    EXPECT_EQ(TakeTypedChar(), 0);
+}
+
 TEST_F(WndProcTest, TypedLettersDoNotReachTheFlightKeys)
 {
     g_TextInputState = TEXT_INPUT_TYPING;

@@ -113,6 +113,13 @@ private:
 };
 } // namespace
 
+int StallSeconds()
+{
+    const char* env = std::getenv("KORVANE_E2E_STALL_SECONDS");
+    const long v = env ? std::strtol(env, nullptr, 10) : 0;
+    return v > 0 ? int(v) : 300;
+}
+
 void UseOwnDisplay()
 {
     // Kept until the process ends; its destructor stops the server.
@@ -204,7 +211,8 @@ void GameRun::SetInput(const std::string& script)
 RunResult GameRun::Run(int timeoutSeconds)
 {
     RunResult result;
-    std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
+    std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt"), progressPath = Path("progress.txt");
+    unlink(progressPath.c_str());
     // A test that names its own DISPLAY keeps it.
     std::optional<OwnDisplay> display;
     if (!env_.count("DISPLAY"))
@@ -227,6 +235,7 @@ RunResult GameRun::Run(int timeoutSeconds)
         for (const char* v : {"KORVANE_FRAMES", "KORVANE_INPUT", "KORVANE_SCREENSHOT", "KORVANE_SHOT_FRAMES",
                               "KORVANE_DEVICE_LOST"})
             unsetenv(v);
+        setenv("KORVANE_PROGRESS", progressPath.c_str(), 1);
         for (const auto& [k, v] : env_)
             setenv(k.c_str(), v.c_str(), 1);
         if (display && !display->Name().empty())
@@ -234,7 +243,15 @@ RunResult GameRun::Run(int timeoutSeconds)
         execl("./korvane", "korvane", static_cast<char*>(nullptr));
         _exit(127);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    // A busy machine makes a run slower, never a failure: the game is taken for hung only when
+    // it draws no frame for a while (StallSeconds), and a run that draws on and on without
+    // ending is stopped at ten times the seconds the test allows on a quiet machine.
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto cap = started + std::chrono::seconds(timeoutSeconds) * kSlowMachineFactor;
+    const auto stall = std::chrono::seconds(StallSeconds());
+    auto lastProgress = started, lastLook = started;
+    std::string progress;
     int status = 0;
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
@@ -242,10 +259,23 @@ RunResult GameRun::Run(int timeoutSeconds)
             break;
         if (r < 0 && errno != EINTR)
             break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = Clock::now();
+        if (now - lastLook >= std::chrono::seconds(1)) {
+            lastLook = now;
+            const std::string seen = ReadFile("progress.txt");
+            if (seen != progress) {
+                progress = seen;
+                lastProgress = now;
+            }
+        }
+        if (now - lastProgress > stall || now > cap) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             result.timedOut = true;
+            const long seconds = long(std::chrono::duration_cast<std::chrono::seconds>(now - started).count());
+            std::fprintf(stderr, "e2e: %s killed after %ld s at frame %ld: %s\n", dir_.c_str(), seconds,
+                         std::strtol(progress.c_str(), nullptr, 10),
+                         now > cap ? "it never ended" : "no new frame for too long, a hang");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -3,8 +3,11 @@
 // A run directory (/tmp/korvane-e2e-<name>-XXXXXX) gets a link to the binary and
 // to the data (KORVANE_GAME_DIR/Data), a copy of Save/ when the build has one, and
 // its own runtime directory (XDG_RUNTIME_DIR), so the launch counter starts fresh.
-// The game runs there with ALSOFT_DRIVERS=null and the test's environment; it is
-// killed after the timeout. Set KORVANE_KEEP_RUNS=1 to keep the directories.
+// The game runs there with ALSOFT_DRIVERS=null and the test's environment. It reports
+// its frame count (KORVANE_PROGRESS), so a busy machine only makes a run slower: the
+// game is killed as hung when no frame came for StallSeconds(), or as endless at
+// kSlowMachineFactor times the run's timeout. Set KORVANE_KEEP_RUNS=1 to keep the
+// directories.
 #pragma once
 #include <cstdint>
 #include <algorithm>
@@ -15,6 +18,12 @@
 // The built game directory the runs link to (KORVANE_GAME_DIR, else the build's own).
 std::string GameDirectory();
 
+// How much slower than a quiet machine a busy one may run a game before the run counts as
+// endless; and the seconds without a new frame that count as a hang (300, or
+// KORVANE_E2E_STALL_SECONDS).
+constexpr int kSlowMachineFactor = 10;
+int StallSeconds();
+
 // Gives this process's own windows an X server of their own, as every game run has:
 // a window opened by another test on a shared display takes the focus, and the game's
 // clock stops without it. Call before the first window is made.
@@ -23,7 +32,7 @@ void UseOwnDisplay();
 struct RunResult {
     int exitCode = -1;     // -1 when killed or crashed
     int signal = 0;        // the signal that ended it, 0 for a normal exit
-    bool timedOut = false;
+    bool timedOut = false; // killed as hung or endless
     std::string out, err;  // stdout and stderr
 };
 
@@ -52,7 +61,8 @@ public:
     void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
     void UnsetEnv(const std::string& name) { env_.erase(name); }
 
-    // Runs the game to its end (or the timeout) with the run directory as current directory.
+    // Runs the game to its end with the run directory as current directory; timeoutSeconds is
+    // what the run takes at most on a quiet machine (see the top of this file).
     RunResult Run(int timeoutSeconds = 60);
     // Runs so many frames with screenshots of the frames named (comma-separated) in Path("shots").
     RunResult RunFrames(int frames, const std::string& shotFrames, int timeoutSeconds);

@@ -30,8 +30,11 @@ set(_korvane_costs
   RadioE2E.RadioMenuOrdersTheHiredWingman=23
   RadioE2E.CallingAShipOpensTheCommPanelAndADigitGivesItAnOrder=17)
 # A renamed test only loses its place in the queue; a name ending in "." stands for
-# every test of that suite.
+# every test of that suite. The harness tells a hung game by its frames; this limit only
+# stops a test that hangs outside its games, and is generous enough for a machine busy
+# several times over.
 foreach(_test IN LISTS test_e2e_TESTS)
+  set_tests_properties("${_test}" PROPERTIES TIMEOUT 5400)
   foreach(_entry IN LISTS _korvane_costs)
     string(REPLACE "=" ";" _entry "${_entry}")
     list(GET _entry 0 _name)

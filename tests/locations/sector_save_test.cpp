@@ -2,6 +2,7 @@
 // going out to Save/PP and coming back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,9 @@
 #include "world/objects/item.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +82,16 @@ bool Decode(const std::vector<uint8_t>& dat, SectorSave* out)
 }
 
 void PutI32(std::vector<uint8_t>& v, size_t at, int32_t x) { std::memcpy(v.data() + at, &x, 4); }
+
+// Renames refused in passing (busy) so many times first.
+int g_busyRenames = 0;
+std::map<std::string, int> g_renameAttempts;
+int BusyRenames(const char* step, const char* path, int attempt)
+{
+    if (std::string(step) != "rename") return 0;
+    ++g_renameAttempts[path];
+    return attempt < g_busyRenames ? EBUSY : 0;
+}
 
 // The file steps of a save and its repair: the process ends at step `at`; the disk is full
 // under the file `full` when it is written; a folder takes the name "<block>.old" just as
@@ -430,13 +444,27 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         int messages;      // "Can't load objects" shown
         std::string statOld = "";  // the old statistics set aside while a save was written
         bool leftovers = false;    // a kill also left temporary files of a profile, Game.ini and other sectors
+        std::vector<std::string> told = {};  // lines of the box besides its first
+        bool statBadBlocked = false;         // the .stat's .bad name is taken by a folder
+        int busyRenames = 0;                 // renames refused in passing first
+        bool statKeptAlone = false;          // the .stat alone lies beside as .bad
     } rows[] = {
-        {"cut .dat, sector 1", 1, cut, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
-        {"cut .dat, sector 6", 6, cut, goodStat, "", "", false, 0, 4.0f, true, "", 1},
+        {"cut .dat, sector 1", 1, cut, goodStat, "", "", false, 2, 12.5f, true, "good", 1, "", false,
+         {"Повреждённый файл сохранён рядом под именем:", "Save/00/Sector 01.dat.bad", "Сектор начинается заново."}},
+        {"cut .dat, sector 6", 6, cut, goodStat, "", "", false, 0, 4.0f, true, "", 1, "", false,
+         {"Save/00/Sector 06.dat.bad", "Сектор начинается заново."}},
+        {"cut .dat, renames refused in passing", 6, cut, goodStat, "", "", false, 0, 4.0f, true, "", 1, "", false,
+         {"Save/00/Sector 06.dat.bad"}, false, kPlayerFileTries - 1},
+        {"cut .dat, its statistics cannot be set aside", 6, cut, goodStat, "", "", false, 0, 4.0f, false, cut, 1, "",
+         false, {"Повреждённый файл не удалось отложить, он не будет перезаписан:", "Save/00/Sector 06.dat"}, true},
+        {"cut .stat, sector 1", 1, goodDat, goodStat.substr(0, 20), "", "", false, 1, 77.0f, false, "good", 0, "",
+         false, {"Can't load statistics on hero station!", "Save/00/Sector 01.stat.bad",
+                 "Статистика пилотов начинается заново."}, false, 0, true},
         {"pilot folder missing", 3, ghostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
         {"ship path damaged, sector 3", 3, lostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
         {"ship path damaged, sector 1", 1, lostDat, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
-        {"junk .dat, .bad cannot be made", 1, cut, goodStat, "", "", true, 2, 12.5f, false, cut, 1},
+        {"junk .dat, .bad cannot be made", 1, cut, goodStat, "", "", true, 2, 12.5f, false, cut, 1, "", false,
+         {"Повреждённый файл не удалось отложить, он не будет перезаписан:"}},
         {"killed before the commit", 4, goodDat, goodStat, "half", "half", false, 1, 77.0f, false, "good", 0},
         {"killed between the renames", 4, goodDat, "old", "", goodStat, false, 1, 77.0f, false, "good", 0},
         {"killed before the commit, statistics set aside", 4, goodDat, "", "half", "", false, 1, 77.0f, false, "good", 0, goodStat},
@@ -455,6 +483,10 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         if (!r.datTmp.empty()) WriteFile(std::string(dat) + ".tmp", r.datTmp);
         if (!r.statTmp.empty()) WriteFile(std::string(stat) + ".tmp", r.statTmp);
         if (r.badBlocked) std::filesystem::create_directories(std::string(dat) + ".bad/x");
+        if (r.statBadBlocked) std::filesystem::create_directories(std::string(stat) + ".bad/x");
+        g_busyRenames = r.busyRenames;
+        g_renameAttempts.clear();
+        g_PlayerFileFault = BusyRenames;
         if (r.leftovers) {
             for (const char* f : {"Save/00/Player.cfg.tmp", "Save/00/Player.cfg.tmp.tmp", "Game.ini.tmp",
                                   "Save/00/Sector 05.dat.tmp", "Save/00/Sector 05.stat.tmp"})
@@ -470,7 +502,13 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         station_ = NewStation();
         station_->ore = 4.0f;
         LoadSectorSave(r.sector);
+        g_PlayerFileFault = nullptr;
+        if (r.busyRenames) {
+            EXPECT_EQ(g_renameAttempts[dat], r.busyRenames + 1);
+        }
+        if (r.statBadBlocked) std::filesystem::remove_all(std::string(stat) + ".bad");
         EXPECT_EQ(station_->dockedCount, r.docked);
+        EXPECT_EQ(ReadFile(std::string(stat) + ".bad"), r.statKeptAlone ? r.stat : r.keptAsBad ? r.stat : "");
         EXPECT_EQ(station_->ore, r.ore);
         EXPECT_EQ(std::filesystem::is_regular_file(std::string(dat) + ".bad"), r.keptAsBad);
         if (r.keptAsBad) {
@@ -497,9 +535,12 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
             EXPECT_FALSE(std::filesystem::exists("Save/00/Sector 05.dat"));
         }
         if (r.docked == 1) {
-            EXPECT_EQ(station_->dockedUnits[0]->statistics.kills, own->ships[0].statistics.kills);
+            EXPECT_EQ(station_->dockedUnits[0]->statistics.kills, r.statKeptAlone ? 0 : own->ships[0].statistics.kills);
         }
         const std::string log = ReadFile("debug.txt");
+        // The box says what became of the damaged file and how the sector starts.
+        for (const std::string& line : r.told)
+            EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
         int shown = 0;
         for (size_t at = log.find("Can't load objects"); at != std::string::npos; at = log.find("Can't load objects", at + 1))
             ++shown;
@@ -512,6 +553,32 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
     LoadSectorSave(1);
     WriteSectorSave(1);
     EXPECT_EQ(ReadFile("Save/00/Sector 01.dat"), cut);
+
+    // A damaged later save set aside opens a gap: once its sector is saved again, the saves
+    // after it (made before) do not come back.
+    std::filesystem::remove_all("Save/00");
+    for (int n = 1; n <= 5; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Save/00/Sector %02d.dat", n);
+        WriteFile(name, n == 3 ? cut : goodDat);
+    }
+    LoadSectorSave(3);
+    EXPECT_EQ(CountSavedSectors(), 2);
+    WriteSectorSave(3);
+    EXPECT_EQ(CountSavedSectors(), 3);
+    EXPECT_FALSE(std::filesystem::exists("Save/00/Sector 04.dat"));
+    EXPECT_EQ(ReadFile("Save/00/Sector 03.dat.bad"), cut);
+
+    // Another copy of the game runs in this folder: what lies about may be its write in
+    // progress, and stays; a start alone clears it.
+    WriteFile("Save/00/Player.cfg.tmp", "another copy's profile, half written");
+    const int other = open(kRunLockFile, O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(flock(other, LOCK_SH), 0);
+    ClearPlayerFileLeftovers();
+    EXPECT_TRUE(std::filesystem::exists("Save/00/Player.cfg.tmp"));
+    close(other);
+    ClearPlayerFileLeftovers();
+    EXPECT_FALSE(std::filesystem::exists("Save/00/Player.cfg.tmp"));
     g_Settings.debugOut = 0;
 }
 

@@ -240,6 +240,22 @@ TEST_F(MenuPagesTest, PilotsAreTypedChosenAndDeleted)
     // A new pilot takes the lowest empty slot.
     NewPilot("Anna");
     EXPECT_EQ(g_PilotSlot, 0);
+
+    // Slots no new pilot can take say why on the page: a damaged profile kept beside its
+    // saves (after the start that set it aside too), a folder name taken by a file; a new
+    // pilot goes past them without a failure.
+    fs::remove_all("Save");
+    fs::create_directories("Save/01");
+    std::ofstream("Save/00") << "a file";
+    std::ofstream("Save/01/Player.cfg.bad") << "[Player da";
+    testing::internal::CaptureStderr();
+    LoadPilotNames();
+    NewPilot("Vera");
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Can't save pilot profile!"), std::string::npos);
+    EXPECT_EQ(g_PilotSlot, 2);
+    EXPECT_STREQ(g_PlayerNameButtons[0].GetText(), "(место занято)");
+    EXPECT_STREQ(g_PlayerNameButtons[1].GetText(), "(сбой профиля)");
+    EXPECT_FALSE(g_PlayerNameButtons[1].IsEnabled());
 }
 
 TEST_F(MenuPagesTest, CampaignListLoadsAChosenSectorAndDropsLaterSaves)

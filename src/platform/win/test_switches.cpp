@@ -4,6 +4,8 @@
 #include "platform/win/codepage.h"
 #include "platform/win/timer.h"
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,7 @@ struct State {
     std::vector<unsigned> shotFrames; // ascending
     size_t nextShot = 0;
     std::vector<unsigned> shotsDue;
+    int progressFd = -1;              // KORVANE_PROGRESS, -1: none
 };
 State g_state;
 TestFrameHook g_hook = nullptr;
@@ -37,6 +40,9 @@ void Load()
     if (g_state.loaded)
         return;
     g_state.loaded = true;
+    if (const char* progress = std::getenv("KORVANE_PROGRESS"))
+        if (*progress)
+            g_state.progressFd = open(progress, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (const char* f = std::getenv("KORVANE_FRAMES"))
         g_state.frameLimit = unsigned(std::strtoul(f, nullptr, 10));
     const char* shots = std::getenv("KORVANE_SCREENSHOT");
@@ -64,6 +70,15 @@ void CountFrame()
 {
     ++g_state.frames;
     g_state.lastFrameMs = RealTimeMs();
+    if (g_state.progressFd >= 0) {
+        // The runner tells a slow game from a hung one by this count.
+        char count[16];
+        const int n = std::snprintf(count, sizeof(count), "%u\n", g_state.frames);
+        if (pwrite(g_state.progressFd, count, size_t(n), 0) != n) {
+            close(g_state.progressFd);
+            g_state.progressFd = -1;
+        }
+    }
     if (g_state.frameLimit && g_state.frames >= g_state.frameLimit) {
         // Once, then again every 100 frames in case a modal loop swallowed it.
         if (!g_state.closePosted || (g_state.frames - g_state.frameLimit) % 100 == 0) {
@@ -312,6 +327,8 @@ const char* TestLocationName()
 
 void TestSwitchesReset()
 {
+    if (g_state.progressFd >= 0)
+        close(g_state.progressFd);
     g_state = State();
     TimerSwitchReset();
 }

@@ -3,6 +3,8 @@
 //   KORVANE_INPUT=file   replay input events at frame numbers.
 //   KORVANE_FRAME_MS=N   the multimedia timer advances N ms per frame (1..1000).
 //   KORVANE_LOCATION=name  the location chain starts in Data/Locations.Space/<name>.
+//   KORVANE_PROGRESS=file  the frame count so far, rewritten at every frame (the e2e runner
+//                        tells a slow game from a hung one by it).
 //   KORVANE_SCREENSHOT=dir with KORVANE_SHOT_FRAMES=a,b,c  write the picture of those frames
 //                        as dir/frame_<n>.png.
 //
