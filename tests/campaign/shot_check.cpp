@@ -49,6 +49,7 @@ struct ShotRow {
     Hold hold;
     std::vector<Subject> subjects;
     float wide = kThingWide;  // rows a thing spans at the least
+    bool clear = false;       // people stand whole above the dialog box, things lie whole in the picture
 };
 
 const Subject kHero{By::Player, 0, "hero"};
@@ -75,6 +76,8 @@ const std::vector<ShotRow>& Table()
         // Second planet intro: the captain, the landing craft with the hero come out of it.
         {111, 2000, 0, Any, {kCaptain}},
         {111, 2000, 2, Any, {kHero, kCaptain, kShuttle2}},
+        // ... and the captain waiting for the player to click him stands clear of the dialog box.
+        {111, 2000, 5, All, {kCaptain}, kThingWide, true},
         {111, 2000, 6, Any, {kHero}},
         {111, 2000, 7, Leaves, {kShuttle2}},
         {111, 1800, 2, Any, {kHero}},
@@ -108,6 +111,7 @@ struct Shot {
     std::vector<Subject> subjects;
     Hold hold = Any;
     float wide = kThingWide;
+    bool clear = false;
     std::vector<bool> seen;
     std::string failure;
     bool space = false;
@@ -155,7 +159,7 @@ void Picture(const CCamera& c, float* top, float* bottom)
 
 // What is wrong with one subject in this picture, "" when it is framed. While the camera
 // still moves to the shot only the picture's edges count: its size is the shot's end.
-std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool moving, float least)
+std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool moving, float least, bool clear)
 {
     const CUnit* u = Find(s);
     if (!u || u->meshCount <= 0 || !u->meshes[0]) return std::string(s.name) + " missing";
@@ -178,6 +182,8 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
             std::snprintf(text, sizeof text, "%s out of the picture (head at %.0f,%.0f; body at %.0f,%.0f; picture rows %.0f..%.0f)",
                           s.name, hx, hy, mx, my, top, bottom);
         else if (!moving && fy - hy < kPersonTall) std::snprintf(text, sizeof text, "%s too small (%.0f rows tall)", s.name, fy - hy);
+        else if (clear && fy > bottom)
+            std::snprintf(text, sizeof text, "%s behind the dialog box (feet at %.0f,%.0f; picture rows %.0f..%.0f)", s.name, fx, fy, top, bottom);
         return text;
     }
     // A thing: its bounding sphere's centre in the picture and its width more than a speck.
@@ -187,8 +193,12 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
     if (!Project(c, view, centre, &x, &y)) return std::string(s.name) + " behind the eye";
     const float d = Vec3Length(centre - c.eye);
     const float wide = d > r ? 600.0f * r / (d * std::tan(c.fov / 2.0f)) : 600.0f;
+    // Whole: the sphere's rim, as far as it shows from the centre, inside the picture too.
+    const float rim = clear ? 300.0f * r / (d * std::tan(c.fov / 2.0f)) : 0.0f;
     if (x < 0 || x > 800 || y < top || y > bottom)
         std::snprintf(text, sizeof text, "%s out of the picture (at %.0f,%.0f)", s.name, x, y);
+    else if (x - rim < 0 || x + rim > 800 || y - rim < top || y + rim > bottom)
+        std::snprintf(text, sizeof text, "%s cut by the picture's edge (at %.0f,%.0f, %.0f wide)", s.name, x, y, 2 * rim);
     else if (!moving && wide < least) std::snprintf(text, sizeof text, "%s too small (%.1f rows wide at %.0f units)", s.name, wide, d);
     return text;
 }
@@ -230,7 +240,7 @@ public:
 
 private:
     void Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold, bool space,
-               float wide = kThingWide);
+               float wide = kThingWide, bool clear = false);
     void End();
     void Sample(unsigned frame);
 
@@ -244,11 +254,11 @@ private:
 };
 
 void ShotCheck::Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold,
-                      bool space, float wide)
+                      bool space, float wide, bool clear)
 {
     End();
     const std::size_t n = subjects.size();
-    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, std::vector<bool>(n), "", space};
+    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, clear, std::vector<bool>(n), "", space};
     open_ = true;
     ++shots;
 }
@@ -286,7 +296,7 @@ void ShotCheck::Sample(unsigned frame)
     std::vector<const CUnit*> present;
     for (std::size_t i = 0; i < shot_.subjects.size(); ++i) {
         if (const CUnit* u = Find(shot_.subjects[i])) present.push_back(u);
-        const std::string m = Measure(c, view, shot_.subjects[i], moving, shot_.wide);
+        const std::string m = Measure(c, view, shot_.subjects[i], moving, shot_.wide, shot_.clear);
         if (m.empty()) shot_.seen[i] = any = true;
         else wrong += (wrong.empty() ? "" : "; ") + m;
     }
@@ -331,7 +341,7 @@ void ShotCheck::Frame(int location, unsigned frame)
                 char what[64];
                 if (r.kind < 0) std::snprintf(what, sizeof what, "player's ship step %d", r.step);
                 else std::snprintf(what, sizeof what, "unit kind %d step %d", r.kind, r.step);
-                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide);
+                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide, r.clear);
             }
         }
     }
