@@ -67,9 +67,13 @@ const std::vector<ShotRow>& Table()
     static const std::vector<ShotRow> rows = {
         // First planet intro: the hero at work, the shuttle landing, the guide, the night.
         {110, GTYPE_NPC_ID0, 0, Any, {kHero, kShuttle1}},
+        // ... the landed shuttle seen whole before the camera's turn carries it off the picture.
+        {110, GTYPE_NPC_ID0, 2, Leaves, {kShuttle1}, kThingWide, true},
         {110, GTYPE_NPC_ID0, 5, All, {kHero, kGuide}},
         {110, GTYPE_NPC_ID0, 8, Any, {kHero, kGuide, kShuttle2}},
         {110, GTYPE_NPC_ID0, 10, Any, {kHero, kGuide, kShuttle2}},
+        // ... the night's craft taking off, whole in the picture until the fade begins.
+        {110, GTYPE_NPC_ID0, 12, All, {kShuttle2}, kThingWide, true},
         // The guide's station, the lift and the walk.
         {200, GTYPE_NPC_ID0, 0, Any, {kHero, kGuide}},
         {200, GTYPE_NPC_ID0, 3, Any, {kHero}},
@@ -193,12 +197,20 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
     if (!Project(c, view, centre, &x, &y)) return std::string(s.name) + " behind the eye";
     const float d = Vec3Length(centre - c.eye);
     const float wide = d > r ? 600.0f * r / (d * std::tan(c.fov / 2.0f)) : 600.0f;
-    // Whole: the sphere's rim, as far as it shows from the centre, inside the picture too.
-    const float rim = clear ? 300.0f * r / (d * std::tan(c.fov / 2.0f)) : 0.0f;
+    // Whole: every corner of its box in the picture too.
+    float lo[2] = {x, y}, hi[2] = {x, y};
+    for (int k = 0; clear && k < 8; ++k) {
+        const Vec3 corner((k & 1) ? m->m_BoundMax.x : m->m_BoundMin.x, (k & 2) ? m->m_BoundMax.y : m->m_BoundMin.y,
+                          (k & 4) ? m->m_BoundMax.z : m->m_BoundMin.z);
+        float cx = -1e6f, cy = -1e6f;
+        Project(c, view, Vec3TransformCoord(corner, toWorld), &cx, &cy);
+        lo[0] = std::min(lo[0], cx), lo[1] = std::min(lo[1], cy), hi[0] = std::max(hi[0], cx), hi[1] = std::max(hi[1], cy);
+    }
     if (x < 0 || x > 800 || y < top || y > bottom)
         std::snprintf(text, sizeof text, "%s out of the picture (at %.0f,%.0f)", s.name, x, y);
-    else if (x - rim < 0 || x + rim > 800 || y - rim < top || y + rim > bottom)
-        std::snprintf(text, sizeof text, "%s cut by the picture's edge (at %.0f,%.0f, %.0f wide)", s.name, x, y, 2 * rim);
+    else if (lo[0] < 0 || hi[0] > 800 || lo[1] < top || hi[1] > bottom)
+        std::snprintf(text, sizeof text, "%s cut by the picture's edge (%.0f,%.0f to %.0f,%.0f; picture rows %.0f..%.0f)", s.name,
+                      lo[0], lo[1], hi[0], hi[1], top, bottom);
     else if (!moving && wide < least) std::snprintf(text, sizeof text, "%s too small (%.1f rows wide at %.0f units)", s.name, wide, d);
     return text;
 }
@@ -300,6 +312,8 @@ void ShotCheck::Sample(unsigned frame)
         if (m.empty()) shot_.seen[i] = any = true;
         else wrong += (wrong.empty() ? "" : "; ") + m;
     }
+    // A whole thing is asked for only until a fade begins: the fade ends the shot.
+    if (shot_.clear && c.FadeAlpha(now) > 0) return;
     const std::string eye = EyeInside(c, present);
     if (!eye.empty()) wrong = eye + (wrong.empty() ? "" : "; " + wrong);
     const bool fails = shot_.hold == All || whole ? !wrong.empty() : shot_.hold == Any && !any;
