@@ -721,6 +721,8 @@ struct Folder {
 // the pad, nearer the people, so that the orbiting camera keeps it whole in the picture.
 Model Shuttle01() { return Shuttle(3.5f, 9.5f, 2.0f, 0.7f); }
 Model Shuttle03() { return Shuttle(3.5f); }
+// The night's craft takes off towards the orbiting camera as often as not: small, and with its
+// body behind the point it flies, it stays whole in the picture until the fade.
 Model Shuttle02() { return Shuttle(2.5f, -4.0f, 0.0f, 0.7f); }
 Model Tree01() { return Tree(0x7ee01u); }
 Model Tree02() { return Pine(0x7ee02u); }
