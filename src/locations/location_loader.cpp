@@ -384,6 +384,7 @@ bool ReadStaticObjects(CLocationFile& file)
                        [&](LocStaticObject& object, LocRead read, int firstLine) {
         if (read != LOC_READ_OK)
             return true;
+        const unsigned sequence = GameRandState();
         CUnit* unit = new CUnit();
         Matrix m = RotationXYZ(object.rotation);
         SetTranslation(&m, object.position);
@@ -399,6 +400,9 @@ bool ReadStaticObjects(CLocationFile& file)
         unit->position = object.position;
         CheckPrivateData(object.privateData, file, firstLine + 2);
         unit->pilot.Load(unit, object.privateData);
+        // The far asteroid field is backdrop: placing one leaves the shared sequence where it
+        // was, so the location's ships, pilots and traffic come out as without it.
+        if (unit->kind == GEFFECT_ASTEROIDS_FIELD) GameSrand(sequence);
         AddUnit(unit);
         ShowProgress(CObjectList::Count(), g_LocationLoad.expectedEntries);
         return true;

@@ -49,6 +49,7 @@ struct ShotRow {
     Hold hold;
     std::vector<Subject> subjects;
     float wide = kThingWide;  // rows a thing spans at the least
+    bool clear = false;       // people stand whole above the dialog box, things lie whole in the picture
 };
 
 const Subject kHero{By::Player, 0, "hero"};
@@ -66,15 +67,21 @@ const std::vector<ShotRow>& Table()
     static const std::vector<ShotRow> rows = {
         // First planet intro: the hero at work, the shuttle landing, the guide, the night.
         {110, GTYPE_NPC_ID0, 0, Any, {kHero, kShuttle1}},
+        // ... the landed shuttle seen whole before the camera's turn carries it off the picture.
+        {110, GTYPE_NPC_ID0, 2, Leaves, {kShuttle1}, kThingWide, true},
         {110, GTYPE_NPC_ID0, 5, All, {kHero, kGuide}},
         {110, GTYPE_NPC_ID0, 8, Any, {kHero, kGuide, kShuttle2}},
         {110, GTYPE_NPC_ID0, 10, Any, {kHero, kGuide, kShuttle2}},
+        // ... the night's craft taking off, whole in the picture until the fade begins.
+        {110, GTYPE_NPC_ID0, 12, All, {kShuttle2}, kThingWide, true},
         // The guide's station, the lift and the walk.
         {200, GTYPE_NPC_ID0, 0, Any, {kHero, kGuide}},
         {200, GTYPE_NPC_ID0, 3, Any, {kHero}},
         // Second planet intro: the captain, the landing craft with the hero come out of it.
         {111, 2000, 0, Any, {kCaptain}},
         {111, 2000, 2, Any, {kHero, kCaptain, kShuttle2}},
+        // ... and the captain waiting for the player to click him stands clear of the dialog box.
+        {111, 2000, 5, All, {kCaptain}, kThingWide, true},
         {111, 2000, 6, Any, {kHero}},
         {111, 2000, 7, Leaves, {kShuttle2}},
         {111, 1800, 2, Any, {kHero}},
@@ -108,6 +115,7 @@ struct Shot {
     std::vector<Subject> subjects;
     Hold hold = Any;
     float wide = kThingWide;
+    bool clear = false;
     std::vector<bool> seen;
     std::string failure;
     bool space = false;
@@ -155,7 +163,7 @@ void Picture(const CCamera& c, float* top, float* bottom)
 
 // What is wrong with one subject in this picture, "" when it is framed. While the camera
 // still moves to the shot only the picture's edges count: its size is the shot's end.
-std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool moving, float least)
+std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool moving, float least, bool clear)
 {
     const CUnit* u = Find(s);
     if (!u || u->meshCount <= 0 || !u->meshes[0]) return std::string(s.name) + " missing";
@@ -178,6 +186,8 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
             std::snprintf(text, sizeof text, "%s out of the picture (head at %.0f,%.0f; body at %.0f,%.0f; picture rows %.0f..%.0f)",
                           s.name, hx, hy, mx, my, top, bottom);
         else if (!moving && fy - hy < kPersonTall) std::snprintf(text, sizeof text, "%s too small (%.0f rows tall)", s.name, fy - hy);
+        else if (clear && fy > bottom)
+            std::snprintf(text, sizeof text, "%s behind the dialog box (feet at %.0f,%.0f; picture rows %.0f..%.0f)", s.name, fx, fy, top, bottom);
         return text;
     }
     // A thing: its bounding sphere's centre in the picture and its width more than a speck.
@@ -187,8 +197,20 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
     if (!Project(c, view, centre, &x, &y)) return std::string(s.name) + " behind the eye";
     const float d = Vec3Length(centre - c.eye);
     const float wide = d > r ? 600.0f * r / (d * std::tan(c.fov / 2.0f)) : 600.0f;
+    // Whole: every corner of its box in the picture too.
+    float lo[2] = {x, y}, hi[2] = {x, y};
+    for (int k = 0; clear && k < 8; ++k) {
+        const Vec3 corner((k & 1) ? m->m_BoundMax.x : m->m_BoundMin.x, (k & 2) ? m->m_BoundMax.y : m->m_BoundMin.y,
+                          (k & 4) ? m->m_BoundMax.z : m->m_BoundMin.z);
+        float cx = -1e6f, cy = -1e6f;
+        Project(c, view, Vec3TransformCoord(corner, toWorld), &cx, &cy);
+        lo[0] = std::min(lo[0], cx), lo[1] = std::min(lo[1], cy), hi[0] = std::max(hi[0], cx), hi[1] = std::max(hi[1], cy);
+    }
     if (x < 0 || x > 800 || y < top || y > bottom)
         std::snprintf(text, sizeof text, "%s out of the picture (at %.0f,%.0f)", s.name, x, y);
+    else if (lo[0] < 0 || hi[0] > 800 || lo[1] < top || hi[1] > bottom)
+        std::snprintf(text, sizeof text, "%s cut by the picture's edge (%.0f,%.0f to %.0f,%.0f; picture rows %.0f..%.0f)", s.name,
+                      lo[0], lo[1], hi[0], hi[1], top, bottom);
     else if (!moving && wide < least) std::snprintf(text, sizeof text, "%s too small (%.1f rows wide at %.0f units)", s.name, wide, d);
     return text;
 }
@@ -230,7 +252,7 @@ public:
 
 private:
     void Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold, bool space,
-               float wide = kThingWide);
+               float wide = kThingWide, bool clear = false);
     void End();
     void Sample(unsigned frame);
 
@@ -244,11 +266,11 @@ private:
 };
 
 void ShotCheck::Begin(int location, unsigned frame, std::string what, std::vector<Subject> subjects, Hold hold,
-                      bool space, float wide)
+                      bool space, float wide, bool clear)
 {
     End();
     const std::size_t n = subjects.size();
-    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, std::vector<bool>(n), "", space};
+    shot_ = Shot{location, std::move(what), frame, std::move(subjects), hold, wide, clear, std::vector<bool>(n), "", space};
     open_ = true;
     ++shots;
 }
@@ -286,10 +308,12 @@ void ShotCheck::Sample(unsigned frame)
     std::vector<const CUnit*> present;
     for (std::size_t i = 0; i < shot_.subjects.size(); ++i) {
         if (const CUnit* u = Find(shot_.subjects[i])) present.push_back(u);
-        const std::string m = Measure(c, view, shot_.subjects[i], moving, shot_.wide);
+        const std::string m = Measure(c, view, shot_.subjects[i], moving, shot_.wide, shot_.clear);
         if (m.empty()) shot_.seen[i] = any = true;
         else wrong += (wrong.empty() ? "" : "; ") + m;
     }
+    // A whole thing is asked for only until a fade begins: the fade ends the shot.
+    if (shot_.clear && c.FadeAlpha(now) > 0) return;
     const std::string eye = EyeInside(c, present);
     if (!eye.empty()) wrong = eye + (wrong.empty() ? "" : "; " + wrong);
     const bool fails = shot_.hold == All || whole ? !wrong.empty() : shot_.hold == Any && !any;
@@ -331,7 +355,7 @@ void ShotCheck::Frame(int location, unsigned frame)
                 char what[64];
                 if (r.kind < 0) std::snprintf(what, sizeof what, "player's ship step %d", r.step);
                 else std::snprintf(what, sizeof what, "unit kind %d step %d", r.kind, r.step);
-                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide);
+                Begin(location, frame, what, r.subjects, r.hold, w == 1, r.wide, r.clear);
             }
         }
     }

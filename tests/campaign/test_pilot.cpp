@@ -146,6 +146,7 @@ private:
     void CommWindow();
     void Space();
     void Interior();
+    void Captain();
     void Shop();
     void ClickBox(const CManagementMenuButton& b) { Click(b.x + b.width / 2.0f, b.y + b.height / 2.0f); }
     int ChooseReply(const RadioReplyEntry* replies, int first, const void* speaker);
@@ -215,6 +216,8 @@ private:
     int terminalTries_ = 0;
     int operatorTries_ = 0;  // clicks on the operator that opened no talk
     int scrolls_ = 0;
+    bool captainPutOff_ = false;  // 111: the captain's first talk ended with "later"
+    unsigned captainClick_ = 0;   // 111: when the waiting captain is clicked
     std::set<int> weaponRowsDone_;
     int lastShot_ = 0;
     bool breakOff_ = false;
@@ -325,6 +328,7 @@ void Pilot::Frame(unsigned frame)
         if (g_StationMenuActive) Shop();
         else if (g_CommMode && g_DialogBox.speaker) DialogBox();
         else if (g_LocationKind == 2) Interior();
+        else if (location_ == LOCATION_PLANET_INTRO_2) Captain();
     } else if (g_WorldIndex == 1) {
         if (g_CommMode && g_CommWindow.state == 1) CommWindow();
         Space();
@@ -351,6 +355,8 @@ void Pilot::NewLocation(int id)
     phaseFrame_ = frame_;
     mineGone_ = false;
     mine_ = nullptr;
+    captainPutOff_ = false;
+    captainClick_ = 0;
     wantLanding_ = false;
     retreat_ = false;
     command_ = 0;
@@ -672,12 +678,34 @@ int Pilot::ChooseReply(const RadioReplyEntry* replies, int first, const void* sp
                        ? -1 : 450 + j;
         // With the mine destroyed the desk is visited to end the mission, not to leave again.
         if (mineGone_ && std::strcmp(replies[j].text, "Я улетаю.") == 0) rank = 400 + j;
+        // The captain is put off once, as a player who looks round first does: he then waits
+        // to be clicked.
+        if (location_ == LOCATION_PLANET_INTRO_2 && !captainPutOff_ && std::strcmp(replies[j].text, "Позже поговорим.") == 0)
+            rank = -2;
         // A reply taken twice from the same speaker gives way to the others: talks that loop.
         rank += 200 * chosen_[{speaker, replies[j].line}];
         if (rank < bestRank) best = j, bestRank = rank;
     }
     if (best >= 0) ++chosen_[{speaker, replies[best].line}];
+    if (best >= 0 && location_ == LOCATION_PLANET_INTRO_2 && std::strcmp(replies[best].text, "Позже поговорим.") == 0)
+        captainPutOff_ = true;
     return best;
+}
+
+// The second planet intro: the captain, put off, waits to be clicked; after ten seconds of
+// looking round the pilot clicks him where he stands in the picture.
+void Pilot::Captain()
+{
+    const CUnit* captain = CObjectList::FindByType(GTYPE_NPC_CAPTAIN_ID0);
+    if (!Ready() || !captain || captain->scriptStep != 6 || !g_PlanetClicksEnabled || g_CommMode) return;
+    if (!captainClick_) captainClick_ = frame_ + Seconds(10.0);
+    if (frame_ < captainClick_) return;
+    const CCamera& cam = g_World.cameras[0];
+    const Vec4 clip = Vec3Transform(Vec3TransformCoord(captain->position + Vec3(0.0f, 1.2f, 0.0f), cam.view), cam.projection);
+    const float x = (clip.x / clip.w + 1.0f) * 400.0f, y = (1.0f - clip.y / clip.w) * 300.0f;
+    std::fprintf(stderr, "[pilot] frame %u: the captain clicked at (%.0f %.0f)\n", frame_, x, y);
+    Click(x, y);
+    Wait(3.0);
 }
 
 void Pilot::DialogBox()

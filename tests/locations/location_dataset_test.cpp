@@ -54,6 +54,9 @@ TEST_P(LocationDataSetTest, EveryLocationLoadsWhole)
         for (const std::string& m : r.missing) ADD_FAILURE() << m;
         EXPECT_EQ(r.lineErrors, 0);
         units[folder] = r.units;
+        // Where a player flies with ore, the far asteroid field stands round the sky.
+        const bool ore = folder.find("/Sector ") != std::string::npos || folder.find("/Single ") != std::string::npos;
+        EXPECT_EQ(r.farFields, ore ? 1 : 0);
         if (loccheck::IsPlanetFolder(folder)) {
             EXPECT_EQ(r.canRun, 1);
             continue;
@@ -70,8 +73,8 @@ TEST_P(LocationDataSetTest, EveryLocationLoadsWhole)
     EXPECT_EQ(units["Data/Locations.Space/Intro 01"], 7 + 15);
     EXPECT_EQ(units["Data/Locations.Space/Intro 02"], 13);
     EXPECT_EQ(units["Data/Locations.Space/GameMenu"], 7 + 3 + 20);
-    EXPECT_EQ(units["Data/Locations.Space/Sector 01"], 18 + 3 + 13);
-    EXPECT_EQ(units["Data/Locations.Space/Sector 12"], 24 + 2 + 24 + 6 + 25);  // with the mission's cast 20, 21, 100, 102
+    EXPECT_EQ(units["Data/Locations.Space/Sector 01"], 19 + 3 + 13);
+    EXPECT_EQ(units["Data/Locations.Space/Sector 12"], 25 + 2 + 24 + 6 + 25);  // with the mission's cast 20, 21, 100, 102
     // Planet locations: every object of the file stands in the world.
     EXPECT_EQ(units["Data/Locations.Planet/Intro 01"], 43);
     EXPECT_EQ(units["Data/Locations.Planet/Intro 02"], 29);

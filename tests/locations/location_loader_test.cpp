@@ -121,6 +121,26 @@ TEST_F(LocationTest, TransportGroupsArePlacedBetweenTheirEnds)
     EXPECT_EQ(transports, 3);
 }
 
+// The far asteroid field is backdrop: a location that places one builds its ships as before.
+TEST_F(LocationTest, AFarAsteroidFieldLeavesTheShipsAsTheyWere)
+{
+    WriteUnit("Data/U/Field/Main.obj", "GCLASS_SPACE_OBJECT", "GEFFECT_ASTEROIDS_FIELD");
+    std::vector<Vec3> places[2];
+    for (int field = 0; field < 2; ++field) {
+        SpaceLoc loc = BasicScene();
+        if (field) loc.Object(7, "Data/U/Field/Main.obj", "", 0, 0, 0);
+        loc.Object(30, "Data/Space/Ship/Mine 01/Main.obj", "Human/Mining.Source", 4000, 0, 0)
+            .Group("Data/U/Ship/Main.obj", "Human/Hero", 30, 1000, "ACTION_TRANSPORT", 3);
+        LoadSpace(loc.Text());
+        ASSERT_EQ(CObjectList::Count(), 5 + field + 3);
+        for (int i = 0; i < CObjectList::Count(); ++i)
+            if (Unit(i)->kind == GTYPE_SP_NPCSHIP) places[field].push_back(Unit(i)->position);
+        if (!field) g_World.UnloadLocation();
+    }
+    ASSERT_EQ(places[0].size(), 3u);
+    for (size_t i = 0; i < places[0].size(); ++i) EXPECT_EQ(places[1][i], places[0][i]) << i;
+}
+
 TEST_F(LocationTest, PlaceBetweenObjectsWithoutRoomStaysClearOfTheStart)
 {
     LoadSpace(BasicScene().Text());

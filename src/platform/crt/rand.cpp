@@ -21,6 +21,11 @@ int GameRand()
     return Next(&g_randState);
 }
 
+unsigned GameRandState()
+{
+    return g_randState;
+}
+
 void GameLocalSrand(unsigned seed)
 {
     g_localRandState = seed;

@@ -12,6 +12,7 @@ constexpr int GAME_RAND_MAX = 32767;
 
 void GameSrand(unsigned seed);
 int GameRand();
+unsigned GameRandState();  // GameSrand(GameRandState()) goes back to this point of the sequence
 
 void GameLocalSrand(unsigned seed);
 int GameLocalRand();

@@ -164,6 +164,8 @@ TEST_P(UnitDataSetTest, EachClassOfObjectCarriesItsParts)
         {"people", 0, [](const std::string&, const CUnit& u) { return u.objectClass == GCLASS_CHARACTER_HERO || u.objectClass == GCLASS_CHARACTER_NPC; },
          {GEFFECT_OBJECTSHADOW}, {}},
         {"shuttles", 0, under("Data/Planet/Vehicles/"), {GEFFECT_OBJECTSHADOW}, {}},
+        {"the far asteroid field", 1, [](const std::string&, const CUnit& u) { return u.kind == GEFFECT_ASTEROIDS_FIELD; },
+         {GEFFECT_ASTEROIDS_FIELD}, {}},
     };
     std::vector<std::string> space = UnitPaths(), planet;
     space.push_back("Data/Space/Ship/Cockpit/01/Cockpit.obj");
@@ -205,6 +207,13 @@ TEST_P(UnitDataSetTest, EachClassOfObjectCarriesItsParts)
                     EXPECT_GE(model->m_PointCount[MESH_POINTS_SECOND], 1) << p;
                     EXPECT_GT(own->m_SubMeshCount, 1) << p << ": the rotor turns frame by frame";
                 }
+                if (e.kind == GEFFECT_ASTEROIDS_FIELD) {
+                    // Its sprites: a square and a blended picture of rocks.
+                    ASSERT_TRUE(own) << p << ": the far field has no sprite to draw";
+                    EXPECT_GT(own->m_SphereRadius, 0.0f) << p;
+                    ASSERT_GE(e.textureCount, 1.0f) << p;
+                    EXPECT_EQ(std::string(e.textureNames[0]).find(".bmp"), std::string::npos) << p << ": drawn opaque";
+                }
                 if (e.kind == GEFFECT_OBJECTLIGHT2) {
                     EXPECT_GE(model->m_PointCount[MESH_POINTS_LIGHT2], 1) << p;
                 }
@@ -224,7 +233,7 @@ TEST_P(UnitDataSetTest, EachClassOfObjectCarriesItsParts)
     for (const Row& r : rows) EXPECT_GT(members[&r], 0) << r.name << ": none in the data set";
     for (int k : {GEFFECT_OBJECTSHADOW, GEFFECT_OBJECTLIGHT1, GEFFECT_OBJECTLIGHT2, GEFFECT_OBJECTLIGHT3, GEFFECT_SELFILLUM_FLAT,
                   GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART, GEFFECT_SIGNBOARD, GEFFECT_HAIRSPRING, GEFFECT_COCKPIT_PANEL1,
-                  GEFFECT_COCKPIT_PANEL2, GTYPE_SP_ASTEROID})
+                  GEFFECT_COCKPIT_PANEL2, GTYPE_SP_ASTEROID, GEFFECT_ASTEROIDS_FIELD})
         EXPECT_TRUE(carried.count(k)) << "no object carries kind " << k;
 }
 

@@ -17,6 +17,9 @@
 #include "locations/sector_save_file.h"
 #include <cstdlib>
 #include "world/object_list.h"
+#include "world/objects/attached_effect.h"
+#include "world/objects/object_codes.h"
+#include "world/objects/unit.h"
 #include "world/world.h"
 
 namespace loccheck {
@@ -28,6 +31,7 @@ struct Result {
     int canRun = 0;
     int playerMissing = 0;
     int lineErrors = 0;
+    int farFields = 0;      // far asteroid fields placed with sprites to draw
     std::vector<std::string> missing;
 };
 
@@ -121,6 +125,11 @@ inline Result LoadOne(const std::string& folder, std::string* dump = nullptr)
     g_LocationMissingHook = savedHook;
     MissingSink() = nullptr;
     r.units = CObjectList::Count();
+    for (uint32_t i = 0; i < CObjectList::unitCount[g_WorldIndex]; ++i) {
+        const CUnit* u = CObjectList::units[g_WorldIndex][i];
+        const CAttachedEffect* e = u && u->kind == GEFFECT_ASTEROIDS_FIELD ? u->FindEffectOfKind(GEFFECT_ASTEROIDS_FIELD) : nullptr;
+        r.farFields += e && e->meshCount > 0 && e->meshes[0] && e->asteroidCount > 0;
+    }
     r.canRun = g_LocationLoad.canRun;
     r.playerMissing = g_LocationLoad.playerMissing;
     r.lineErrors = g_LocationLoad.lineErrors;

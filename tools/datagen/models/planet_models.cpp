@@ -471,8 +471,8 @@ Model Person(bool woman)
 
 // Landing craft, nose along +z; its origin hovers `skid` above the skids, as the scenes
 // fly it to points that high over the ground, and the body stands `ahead` in front of it
-// and `left` to its left.
-Model Shuttle(float skid, float ahead = 0.0f, float left = 0.0f)
+// and `left` to its left; `size` shrinks it about its skids.
+Model Shuttle(float skid, float ahead = 0.0f, float left = 0.0f, float size = 1.0f)
 {
     Builder b;
     b.Ellipsoid({0, 1.5f, 0}, {1.5f, 1.0f, 4.2f}, 18, 10);
@@ -484,12 +484,12 @@ Model Shuttle(float skid, float ahead = 0.0f, float left = 0.0f)
     b.Box({-1.4f, 0.0f, -2.5f}, {-1.2f, 0.6f, 2.5f});
     b.Box({1.2f, 0.0f, -2.5f}, {1.4f, 0.6f, 2.5f});
     const P3 shift{-left, -skid, ahead};
-    for (Vtx& v : b.verts) v.p = v.p + shift;
+    for (Vtx& v : b.verts) v.p = v.p * size + shift;
     Model m = FromBuilder(b);
-    m.points[0] = {P3{0, 2.5f, 2.2f} + shift};
-    m.points[4] = {P3{-1.0f, 1.3f, -4.9f} + shift, P3{1.0f, 1.3f, -4.9f} + shift};
+    m.points[0] = {P3{0, 2.5f, 2.2f} * size + shift};
+    m.points[4] = {P3{-1.0f, 1.3f, -4.9f} * size + shift, P3{1.0f, 1.3f, -4.9f} * size + shift};
     // A light over the wings, for a craft that carries one.
-    m.points[5] = {P3{0, 3.6f, -0.5f} + shift};
+    m.points[5] = {P3{0, 3.6f, -0.5f} * size + shift};
     return m;
 }
 
@@ -720,9 +720,11 @@ struct Folder {
 
 // The first intro lands its craft with the origin over the pad's near edge and the body on
 // the pad, nearer the people, so that the orbiting camera keeps it whole in the picture.
-Model Shuttle01() { return Shuttle(3.5f, 6.0f, 2.0f); }
+Model Shuttle01() { return Shuttle(3.5f, 9.5f, 2.0f, 0.7f); }
 Model Shuttle03() { return Shuttle(3.5f); }
-Model Shuttle02() { return Shuttle(2.5f); }
+// The night's craft takes off towards the orbiting camera as often as not: small, and with its
+// body behind the point it flies, it stays whole in the picture until the fade.
+Model Shuttle02() { return Shuttle(2.5f, -4.0f, 0.0f, 0.7f); }
 Model Tree01() { return Tree(0x7ee01u); }
 Model Tree02() { return Pine(0x7ee02u); }
 Model Stone01() { return Stone(0x5701u, {1.4f, 0.9f, 1.1f}); }

@@ -178,18 +178,59 @@ Picture Veins(Rgb glow, uint32_t seed, int cells)
     return im;
 }
 
-Picture Speckle(uint32_t seed)
+// The far asteroid field's sprite: a loose cloud of rocks, thick in the middle and thinning
+// out, each a lumpy grain lit from the upper left, in a faint dust haze. Alpha-blended (a .dds),
+// so only the rocks and the haze cover the sky behind.
+std::vector<uint8_t> AsteroidFieldSprite()
 {
-    Picture im(64, 64);
-    for (int y = 0; y < im.h; ++y)
-        for (int x = 0; x < im.w; ++x) {
-            float v = LatticeNoise(x, y, seed) > 0.97f ? 1.0f : 0.05f * LatticeNoise(x / 4, y / 4, seed + 3);
-            im.Set(x, y, {v, v * 0.95f, v * 0.9f});
+    constexpr int kSize = 256, kRocks = 160;
+    struct Rock {
+        float x, y, r, tone;
+    };
+    std::vector<Rock> rocks;
+    for (int i = 0; i < kRocks; ++i) {
+        const uint32_t s = 0xA5F1E1Du + uint32_t(i) * 7919u;
+        // Polar spread: most rocks near the middle of the cloud, a few strays at its edge.
+        const float a = 6.2831853f * meshgen::Hash01(s), d = 0.78f * std::pow(meshgen::Hash01(s + 1), 0.8f);
+        const float big = meshgen::Hash01(s + 2);
+        rocks.push_back({0.5f + 0.5f * d * std::cos(a), 0.5f + 0.32f * d * std::sin(a),
+                         (0.006f + 0.032f * big * big * big) * (1.2f - d), 0.75f + 0.25f * meshgen::Hash01(s + 3)});
+    }
+    std::vector<uint8_t> dds = datagen::DdsArgbHeader(kSize, kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float u = (float(x) + 0.5f) / kSize, v = (float(y) + 0.5f) / kSize;
+            const float cu = (u - 0.5f) / 0.5f, cv = (v - 0.5f) / 0.34f, rr = cu * cu + cv * cv;
+            const float haze = rr < 1 ? 0.3f * (1 - rr) * (0.6f + 0.4f * datagen::WrappedValueNoise(u * 16, v * 16, 16, 77)) : 0.0f;
+            float alpha = haze, shade = 0.6f;
+            for (const Rock& k : rocks) {
+                const float dx = u - k.x, dy = v - k.y, d = std::sqrt(dx * dx + dy * dy);
+                if (d > k.r * 1.25f) continue;
+                const float lump = 1.0f + 0.15f * std::sin(3.0f * std::atan2(dy, dx) + k.tone * 20.0f);
+                if (d > k.r * lump) continue;
+                const float e = d / (k.r * lump);
+                alpha = std::min(1.0f, 0.95f - 0.3f * e * e);
+                shade = k.tone * (1.0f - 0.55f * (dx + dy) / (k.r * 1.4f) - 0.3f * e);
+            }
+            const float g = std::max(0.05f, std::min(1.0f, shade));
+            const uint32_t t = uint32_t(datagen::UnitByte(alpha)) << 24 | uint32_t(datagen::UnitByte(g * 0.85f)) << 16 |
+                               uint32_t(datagen::UnitByte(g * 0.78f)) << 8 | datagen::UnitByte(g * 0.7f);
+            datagen::PutLe32(dds, t);
         }
-    return im;
+    return dds;
 }
 
 // ---- meshes -----------------------------------------------------------------------------
+
+// The far field's sprite square, wide, as each sprite stands for a whole cloud of rocks. Its
+// corners' normals lean outwards like a dome's, so that a sun from any side but straight
+// behind lights one side of the cloud.
+meshgen::Model AsteroidFieldSquare()
+{
+    meshgen::Model m = meshgen::Scaled(meshgen::MakeBillboardSquare(), 12.0f);
+    for (meshgen::Vtx& v : m.frames[0]) v.n = meshgen::Norm(P3{v.p.x, v.p.y, 12.0f});
+    return m;
+}
 
 void AddModel(datagen::DataSet& set, const std::string& path, const meshgen::Model& m)
 {
@@ -350,6 +391,8 @@ DATAGEN_GENERATOR(unit_models)
         ok &= AddTexture(set, std::string(folder) + "Sky.bmp", Clouds(400 + n));
         ok &= AddTexture(set, std::string(folder) + "Galo.bmp", Radial(planets[n - 1][0], {0, 0, 0}, 1.5f));
     }
-    ok &= AddTexture(set, "Data/Space/Static/Asteroid Field 01/Field.bmp", Speckle(501));
+    AddModel(set, "Data/Space/Static/Asteroid Field 01/Field.msh", AsteroidFieldSquare());
+    if (!set.Has("Data/Space/Static/Asteroid Field 01/Field.dds"))
+        set.Add("Data/Space/Static/Asteroid Field 01/Field.dds", AsteroidFieldSprite());
     return ok;
 }
