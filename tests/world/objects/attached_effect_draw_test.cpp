@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
+
+#include "dataset_util.h"
+#include "flight_ui/cockpit.h"
+#include "render/d3d_render.h"
+#include "render/mesh.h"
+#include "world/space/unit_space.h"
 
 #include "platform/crt/rand.h"
 #include "world/game_clock.h"
@@ -294,3 +302,148 @@ TEST_F(AttachedDrawTest, EngineTrailGrowsBehindAMovingShipAndNeedsTwoPoints)
     trail->Draw(0);
     EXPECT_LE(trail->trailCount, unsigned(kTrailPointCount));
 }
+
+namespace {
+
+// Keeps the transforms and vertex places of every indexed draw.
+class RecordingDevice : public NullGfxDevice {
+public:
+    explicit RecordingDevice(const D3DPRESENT_PARAMETERS& p) : NullGfxDevice(p) {}
+    struct Draw {
+        Matrix world, view, projection;
+        std::vector<Vec3> places;
+        std::vector<uint16_t> indices;
+    };
+    std::vector<Draw> draws;
+    GfxResult DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, unsigned minIndex, unsigned numVertices, unsigned count,
+                                     const void* indices, D3DFORMAT format, const void* v, unsigned stride) override
+    {
+        Draw d;
+        GetTransform(D3DTS_WORLD, &d.world), GetTransform(D3DTS_VIEW, &d.view), GetTransform(D3DTS_PROJECTION, &d.projection);
+        for (unsigned i = 0; i < numVertices; ++i) d.places.push_back(*(const Vec3*)((const char*)v + i * stride));
+        d.indices.assign((const uint16_t*)indices, (const uint16_t*)indices + count * 3);
+        draws.push_back(std::move(d));
+        return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
+    }
+};
+
+class CockpitFlareTest : public testutil::DataSetTest {
+protected:
+    CockpitFlareTest() : DataSetTest("Data/Objects.hdr", true) {}
+};
+
+// On the virtual screen, how the shell's draw covers a point: 1 covered, 0 open, -1 within a
+// unit of a triangle's edge (too near to tell).
+int Covered(const RecordingDevice::Draw& d, float x, float y)
+{
+    const Matrix m = d.world * d.view * d.projection;
+    int near = 0;
+    for (size_t k = 0; k + 2 < d.indices.size(); k += 3) {
+        float sx[3], sy[3];
+        bool front = true;
+        for (int c = 0; c < 3; ++c) {
+            const Vec4 p = Vec3Transform(d.places[d.indices[k + c]], m);
+            front = front && p.w > 0.0f;
+            sx[c] = (p.x / p.w + 1.0f) * 400.0f, sy[c] = (1.0f - p.y / p.w) * 300.0f;
+        }
+        if (!front) continue;
+        float side[3], edge = 1e9f;
+        for (int c = 0; c < 3; ++c) {
+            const int n = (c + 1) % 3;
+            const float ex = sx[n] - sx[c], ey = sy[n] - sy[c], len2 = ex * ex + ey * ey;
+            side[c] = ex * (y - sy[c]) - ey * (x - sx[c]);
+            // Distance to the edge as a segment.
+            float t = len2 > 0.0f ? ((x - sx[c]) * ex + (y - sy[c]) * ey) / len2 : 0.0f;
+            t = std::clamp(t, 0.0f, 1.0f);
+            edge = std::min(edge, std::hypot(x - sx[c] - ex * t, y - sy[c] - ey * t));
+        }
+        const bool in = (side[0] >= 0 && side[1] >= 0 && side[2] >= 0) || (side[0] <= 0 && side[1] <= 0 && side[2] <= 0);
+        if (in && edge > 1.0f) return 1;
+        if (edge <= 1.0f) near = 1;
+    }
+    return near ? -1 : 0;
+}
+
+} // namespace
+
+// The sun's flare hides behind the cockpit's frame exactly where the frame is drawn: the
+// frame goes through the framing projection (x 0.85) and is widened on a wide screen, the
+// world through square pixels. Rows across the pillars at the window's sides, the roof and
+// the dashboard, at 800 x 600 and 1920 x 1080.
+TEST_P(CockpitFlareTest, SunFlareHidesExactlyWhereTheCockpitFrameIsDrawn)
+{
+    const int world = g_WorldIndex, kind = g_LocationKind;
+    const float savedW = g_D3DRender.width, savedH = g_D3DRender.height, savedX = g_ScreenScaleX, savedY = g_ScreenScaleY;
+    CUnit* savedPlayer = g_PlayerObject;
+    const CCamera savedCamera = g_World.Camera();
+    g_WorldIndex = g_LocationKind = 1;
+    CObjectList::DestroyAll();
+    g_Cockpit.LoadModel();
+    g_Cockpit.shown = 1;
+    g_YawRate = g_PitchRate = g_RollRate = 0.0f;
+    CUnit ship;
+    ASSERT_EQ(ship.Load("Data/Space/Ship/Pegas.M1/Main_H.obj", 20), 1);
+    ship.UpdateTransform();
+    g_PlayerObject = &ship;
+    CUnit sun;
+    sun.objectClass = GCLASS_SPACE_OBJECT;
+    sun.kind = GTYPE_SP_STAR;
+    sun.hull = 1.0f;
+    CAttachedEffect flare;
+    flare.kind = GEFFECT_SUNGALO;
+    flare.parent = &sun;
+    flare.SetDefaultLights(-1, -1);
+    CAttachedEffect* frame = g_Cockpit.unit ? g_Cockpit.unit->FindCockpit() : nullptr;
+    ASSERT_NE(frame, nullptr);
+
+    for (const auto& [w, h, value] : {std::tuple{800.0f, 600.0f, 1.33333f}, {1920.0f, 1080.0f, 1.77778f}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        D3DPRESENT_PARAMETERS p;
+        p.BackBufferWidth = unsigned(w), p.BackBufferHeight = unsigned(h), p.Windowed = 1;
+        RecordingDevice* dev = new RecordingDevice(p);
+        GfxDevice* savedDevice = g_D3DRender.device;
+        g_D3DRender.device = dev;
+        g_D3DRender.width = w, g_D3DRender.height = h;
+        g_ScreenScaleX = w / 800.0f, g_ScreenScaleY = h / 600.0f;
+        CCamera& camera = g_World.Camera();
+        camera.fov = 1.46121f;
+        camera.Init(Vec3(), Vec3(0, 0, 10), value * 0.85f, 2.0f, 5000.0f);
+        camera.cinematicView = 0;
+        const Vec3 eye = Vec3TransformCoord(ship.meshes[0]->m_Points[MESH_POINTS_COCKPIT][0], ship.worldMatrix);
+        camera.SetMatrices(eye, eye + Vec3(0, 0, 1000), Vec3(0, 1, 0));
+        frame->Draw(0);
+        ASSERT_FALSE(dev->draws.empty());
+        const RecordingDevice::Draw shell = dev->draws.front();
+        camera.Apply();
+
+        // The picture's line through each point of the virtual screen.
+        const float ys = 1.0f / std::tan(camera.fov / 2.0f), wide = w / h;
+        int hidden = 0, shown = 0, wrong = 0;
+        auto probe = [&](float x, float y) {
+            const int covered = Covered(shell, x, y);
+            if (covered < 0) return;
+            const Vec3 dir((x / 400.0f - 1.0f) * wide / ys, (1.0f - y / 300.0f) / ys, 1.0f);
+            sun.position = sun.drawPosition = eye + Vec3Normalize(dir) * 4000.0f;
+            dev->ClearCalls();
+            flare.Draw(0);
+            const bool drawn = dev->Count("DrawIndexedPrimitiveUP") + dev->Count("DrawPrimitiveUP") > 0u;
+            (drawn ? shown : hidden) += 1;
+            if (drawn == (covered == 1) && ++wrong <= 5) ADD_FAILURE() << "flare " << (drawn ? "shown" : "hidden") << " at " << x << " " << y;
+        };
+        for (float x = 2.0f; x < 800.0f; x += 4.0f)
+            for (float y : {60.0f, 300.0f, 540.0f}) probe(x, y);
+        for (float y = 2.0f; y < 600.0f; y += 4.0f) probe(400.0f, y);
+        EXPECT_GT(hidden, 40);
+        EXPECT_GT(shown, 40);
+        EXPECT_EQ(wrong, 0);
+        g_D3DRender.device = savedDevice;
+        dev->Release();
+    }
+    g_World.Camera() = savedCamera;
+    g_PlayerObject = savedPlayer;
+    g_D3DRender.width = savedW, g_D3DRender.height = savedH, g_ScreenScaleX = savedX, g_ScreenScaleY = savedY;
+    g_WorldIndex = world, g_LocationKind = kind;
+    ship.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loose, CockpitFlareTest, ::testing::Values(0));
