@@ -1,4 +1,4 @@
-// The hulls of stations and asteroids hold: a ship's centre never passes through one,
+// The hulls of stations hold: a ship's centre never passes through one,
 // whatever its frame time and speed. The collision test is rationed (a player's every
 // 0.05 s, others' by their distance to the camera, none beyond 1000 units) and its push
 // goes away from the hit point, which beside a glancing probe points into the hull; the
@@ -9,6 +9,7 @@
 #include "world/objects/object_codes.h"
 #include "world/objects/unit.h"
 #include "world/space/unit_space.h"
+#include "world/world.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int kMovePasses = 3;
 
 bool IsHull(const CUnit* u)
 {
-    return u && (IsStationKindValue(u->kind) || u->kind == GTYPE_SP_ASTEROID) && u->IsAlive();
+    return u && IsStationKindValue(u->kind) && u->IsAlive();
 }
 
 // The first face of u that the segment crosses. The unit's test answers with the first of
@@ -147,6 +148,10 @@ void MoveHeldByHulls(CUnit& unit, const Vec3& step)
         unit.position += dir * go;
         // What is left of the step slides along the face.
         const Vec3 n = FaceNormal(*hull, unit.position, unit.position + dir * (len + skin), hit);
+        // A pilot of the game's own bounces off as a collision would push him (his collision
+        // tests are rationed by the camera's distance, or none): one that pressed on would
+        // stand at the hull for good, after a target inside it or beyond it.
+        if (&unit != g_PlayerObject && Vec3LengthSq(unit.impulse) == 0.0f) unit.impulse = n;
         const Vec3 left = dir * (len - go);
         const float into = Vec3Dot(left, n);
         if (!(into < 0.0f)) return;

@@ -15,9 +15,9 @@ extern float g_RollRate;
 
 class CUnit;
 
-// Moves a ship's centre by the step without letting it through the hull of a station or an
-// asteroid: it stops the nose's length before the hull and slides along it. Other units,
-// and ships that do not collide, simply move.
+// Moves a ship's centre by the step without letting it through the hull of a station: it
+// stops the nose's length before the hull and slides along it, and a ship not the player's
+// bounces off. Other units, and ships that do not collide, simply move.
 void MoveHeldByHulls(CUnit& unit, const Vec3& step);
 
 // The largest frame time the turn damping works with: a longer step would flip the
