@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -305,64 +306,59 @@ TEST_F(AttachedDrawTest, EngineTrailGrowsBehindAMovingShipAndNeedsTwoPoints)
 
 namespace {
 
-// Keeps the transforms and vertex places of every indexed draw.
-class RecordingDevice : public NullGfxDevice {
+// Keeps the triangles of the first indexed draw, on the virtual screen.
+class ShellDevice : public NullGfxDevice {
 public:
-    explicit RecordingDevice(const D3DPRESENT_PARAMETERS& p) : NullGfxDevice(p) {}
-    struct Draw {
-        Matrix world, view, projection;
-        std::vector<Vec3> places;
-        std::vector<uint16_t> indices;
-    };
-    std::vector<Draw> draws;
-    GfxResult DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, unsigned minIndex, unsigned numVertices, unsigned count,
-                                     const void* indices, D3DFORMAT format, const void* v, unsigned stride) override
+    using NullGfxDevice::NullGfxDevice;
+    std::vector<std::array<float, 6>> tris;
+    bool taken = false;
+    GfxResult DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, unsigned lo, unsigned n, unsigned count, const void* idx,
+                                     D3DFORMAT f, const void* v, unsigned stride) override
     {
-        Draw d;
-        GetTransform(D3DTS_WORLD, &d.world), GetTransform(D3DTS_VIEW, &d.view), GetTransform(D3DTS_PROJECTION, &d.projection);
-        for (unsigned i = 0; i < numVertices; ++i) d.places.push_back(*(const Vec3*)((const char*)v + i * stride));
-        d.indices.assign((const uint16_t*)indices, (const uint16_t*)indices + count * 3);
-        draws.push_back(std::move(d));
-        return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
+        Matrix w, view, p;
+        GetTransform(D3DTS_WORLD, &w), GetTransform(D3DTS_VIEW, &view), GetTransform(D3DTS_PROJECTION, &p);
+        for (unsigned k = 0; !taken && k < count; ++k) {
+            std::array<float, 6> t;
+            bool front = true;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned i = ((const uint16_t*)idx)[k * 3 + c];
+                const Vec4 q = Vec3Transform(*(const Vec3*)((const char*)v + i * stride), w * view * p);
+                front = front && q.w > 0.0f;
+                t[2 * c] = (q.x / q.w + 1.0f) * 400.0f, t[2 * c + 1] = (1.0f - q.y / q.w) * 300.0f;
+            }
+            if (front) tris.push_back(t);
+        }
+        taken = true;
+        return NullGfxDevice::DrawIndexedPrimitiveUP(type, lo, n, count, idx, f, v, stride);
     }
 };
+
+// 1: the point lies in a triangle, more than a unit from its edges; -1: within a unit of an
+// edge (too near to tell); 0: open.
+int Covered(const std::vector<std::array<float, 6>>& tris, float x, float y)
+{
+    int near = 0;
+    for (const auto& t : tris) {
+        float edge = 1e9f, sign = 0.0f;
+        bool in = true;
+        for (int c = 0; c < 3; ++c) {
+            const float ax = t[2 * c], ay = t[2 * c + 1], ex = t[(2 * c + 2) % 6] - ax, ey = t[(2 * c + 3) % 6] - ay;
+            const float side = ex * (y - ay) - ey * (x - ax), len2 = ex * ex + ey * ey;
+            in = in && side * sign >= 0.0f;
+            if (side != 0.0f) sign = side;
+            const float u = len2 > 0.0f ? std::clamp(((x - ax) * ex + (y - ay) * ey) / len2, 0.0f, 1.0f) : 0.0f;
+            edge = std::min(edge, std::hypot(x - ax - ex * u, y - ay - ey * u));
+        }
+        if (in && edge > 1.0f) return 1;
+        near |= edge <= 1.0f;
+    }
+    return near ? -1 : 0;
+}
 
 class CockpitFlareTest : public testutil::DataSetTest {
 protected:
     CockpitFlareTest() : DataSetTest("Data/Objects.hdr", true) {}
 };
-
-// On the virtual screen, how the shell's draw covers a point: 1 covered, 0 open, -1 within a
-// unit of a triangle's edge (too near to tell).
-int Covered(const RecordingDevice::Draw& d, float x, float y)
-{
-    const Matrix m = d.world * d.view * d.projection;
-    int near = 0;
-    for (size_t k = 0; k + 2 < d.indices.size(); k += 3) {
-        float sx[3], sy[3];
-        bool front = true;
-        for (int c = 0; c < 3; ++c) {
-            const Vec4 p = Vec3Transform(d.places[d.indices[k + c]], m);
-            front = front && p.w > 0.0f;
-            sx[c] = (p.x / p.w + 1.0f) * 400.0f, sy[c] = (1.0f - p.y / p.w) * 300.0f;
-        }
-        if (!front) continue;
-        float side[3], edge = 1e9f;
-        for (int c = 0; c < 3; ++c) {
-            const int n = (c + 1) % 3;
-            const float ex = sx[n] - sx[c], ey = sy[n] - sy[c], len2 = ex * ex + ey * ey;
-            side[c] = ex * (y - sy[c]) - ey * (x - sx[c]);
-            // Distance to the edge as a segment.
-            float t = len2 > 0.0f ? ((x - sx[c]) * ex + (y - sy[c]) * ey) / len2 : 0.0f;
-            t = std::clamp(t, 0.0f, 1.0f);
-            edge = std::min(edge, std::hypot(x - sx[c] - ex * t, y - sy[c] - ey * t));
-        }
-        const bool in = (side[0] >= 0 && side[1] >= 0 && side[2] >= 0) || (side[0] <= 0 && side[1] <= 0 && side[2] <= 0);
-        if (in && edge > 1.0f) return 1;
-        if (edge <= 1.0f) near = 1;
-    }
-    return near ? -1 : 0;
-}
 
 } // namespace
 
@@ -375,59 +371,46 @@ TEST_P(CockpitFlareTest, SunFlareHidesExactlyWhereTheCockpitFrameIsDrawn)
     const int world = g_WorldIndex, kind = g_LocationKind;
     const float savedW = g_D3DRender.width, savedH = g_D3DRender.height, savedX = g_ScreenScaleX, savedY = g_ScreenScaleY;
     CUnit* savedPlayer = g_PlayerObject;
+    GfxDevice* savedDevice = g_D3DRender.device;
     const CCamera savedCamera = g_World.Camera();
     g_WorldIndex = g_LocationKind = 1;
     CObjectList::DestroyAll();
     g_Cockpit.LoadModel();
     g_Cockpit.shown = 1;
     g_YawRate = g_PitchRate = g_RollRate = 0.0f;
-    CUnit ship;
+    CUnit ship, sun;
     ASSERT_EQ(ship.Load("Data/Space/Ship/Pegas.M1/Main_H.obj", 20), 1);
     ship.UpdateTransform();
     g_PlayerObject = &ship;
-    CUnit sun;
-    sun.objectClass = GCLASS_SPACE_OBJECT;
     sun.kind = GTYPE_SP_STAR;
-    sun.hull = 1.0f;
     CAttachedEffect flare;
     flare.kind = GEFFECT_SUNGALO;
     flare.parent = &sun;
     flare.SetDefaultLights(-1, -1);
-    CAttachedEffect* frame = g_Cockpit.unit ? g_Cockpit.unit->FindCockpit() : nullptr;
-    ASSERT_NE(frame, nullptr);
+    const Vec3 eye = Vec3TransformCoord(ship.meshes[0]->m_Points[MESH_POINTS_COCKPIT][0], ship.worldMatrix);
 
     for (const auto& [w, h, value] : {std::tuple{800.0f, 600.0f, 1.33333f}, {1920.0f, 1080.0f, 1.77778f}}) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         D3DPRESENT_PARAMETERS p;
         p.BackBufferWidth = unsigned(w), p.BackBufferHeight = unsigned(h), p.Windowed = 1;
-        RecordingDevice* dev = new RecordingDevice(p);
-        GfxDevice* savedDevice = g_D3DRender.device;
+        ShellDevice* dev = new ShellDevice(p);
         g_D3DRender.device = dev;
-        g_D3DRender.width = w, g_D3DRender.height = h;
-        g_ScreenScaleX = w / 800.0f, g_ScreenScaleY = h / 600.0f;
+        g_D3DRender.width = w, g_D3DRender.height = h, g_ScreenScaleX = w / 800.0f, g_ScreenScaleY = h / 600.0f;
         CCamera& camera = g_World.Camera();
         camera.fov = 1.46121f;
-        camera.Init(Vec3(), Vec3(0, 0, 10), value * 0.85f, 2.0f, 5000.0f);
-        camera.cinematicView = 0;
-        const Vec3 eye = Vec3TransformCoord(ship.meshes[0]->m_Points[MESH_POINTS_COCKPIT][0], ship.worldMatrix);
-        camera.SetMatrices(eye, eye + Vec3(0, 0, 1000), Vec3(0, 1, 0));
-        frame->Draw(0);
-        ASSERT_FALSE(dev->draws.empty());
-        const RecordingDevice::Draw shell = dev->draws.front();
-        camera.Apply();
-
-        // The picture's line through each point of the virtual screen.
-        const float ys = 1.0f / std::tan(camera.fov / 2.0f), wide = w / h;
+        camera.Init(eye, eye + Vec3(0, 0, 1000), value * 0.85f, 2.0f, 5000.0f);
+        g_Cockpit.unit->FindCockpit()->Draw(0);
+        // Suns along the picture's lines through points of rows and a column of the screen.
+        const float ys = 1.0f / std::tan(camera.fov / 2.0f);
         int hidden = 0, shown = 0, wrong = 0;
         auto probe = [&](float x, float y) {
-            const int covered = Covered(shell, x, y);
+            const int covered = Covered(dev->tris, x, y);
             if (covered < 0) return;
-            const Vec3 dir((x / 400.0f - 1.0f) * wide / ys, (1.0f - y / 300.0f) / ys, 1.0f);
-            sun.position = sun.drawPosition = eye + Vec3Normalize(dir) * 4000.0f;
+            sun.position = eye + Vec3Normalize(Vec3((x / 400.0f - 1.0f) * w / h / ys, (1.0f - y / 300.0f) / ys, 1.0f)) * 4000.0f;
             dev->ClearCalls();
             flare.Draw(0);
             const bool drawn = dev->Count("DrawIndexedPrimitiveUP") + dev->Count("DrawPrimitiveUP") > 0u;
-            (drawn ? shown : hidden) += 1;
+            ++(drawn ? shown : hidden);
             if (drawn == (covered == 1) && ++wrong <= 5) ADD_FAILURE() << "flare " << (drawn ? "shown" : "hidden") << " at " << x << " " << y;
         };
         for (float x = 2.0f; x < 800.0f; x += 4.0f)
