@@ -634,7 +634,8 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
             if (Frame(ship, ms, r.cameraAway ? &handOver : nullptr) && crossed < 0) crossed = f;
             if (inside < 0 && Inside(ship->position)) inside = f;
             // The view from the cockpit stays outside too.
-            if (r.player && eyeInside < 0 && Inside(Vec3TransformCoord(Vec3(cockpit.x * ship->scale.x, cockpit.y * ship->scale.y, cockpit.z * ship->scale.z), ship->worldMatrix))) eyeInside = f;
+            const Vec3 eye(cockpit.x * ship->scale.x, cockpit.y * ship->scale.y, cockpit.z * ship->scale.z);
+            if (r.player && eyeInside < 0 && Inside(Vec3TransformCoord(eye, ship->worldMatrix))) eyeInside = f;
             const Vec3 ahead[2] = {ship->position, Vec3TransformCoord(Vec3(0, 0, 30), ship->worldMatrix)};
             Vec3 at;
             if (touch < 0 && station->IntersectRay(0.0f, ahead, &at)) touch = f;
