@@ -321,6 +321,17 @@ bool CCamera::WorldToScreen(float* x, float* y, const Vec3& point)
            s.y < (float)(vp.y + vp.height);
 }
 
+Vec3 CCamera::FramedDirection(const Vec3& direction) const
+{
+    if (!(screenAspect > 0.0f) || !(aspect > 0.0f)) return direction;
+    Vec3 v = Vec3TransformNormal(direction, view);
+    v.x *= aspect / screenAspect;
+    // The view only turns: its transpose turns back.
+    const Matrix& m = view;
+    return Vec3(m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z, m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
+                m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z);
+}
+
 Vec3 CCamera::ScreenToWorld(float x, float y, float depth)
 {
     const Viewport vp = CurrentViewport();
@@ -629,7 +640,8 @@ void CCamera::UpdatePlanetOrbit(float dt)
     if (orbitObject) orbitCentre = orbitObject->position;
     const bool talk = talkDistance > 0.0f;
     float reach = kOrbitReach;
-    const float halfWidth = std::tan(fov / 2.0f) * aspect * 0.85f;
+    // The framing's half width at unit depth: the aspect value is the narrowed one already.
+    const float halfWidth = std::tan(fov / 2.0f) * aspect;
     for (uint32_t i = 0; i < CObjectList::unitCount[0] && !talk && halfWidth > 0.0f; ++i) {
         const CUnit* u = CObjectList::units[0][i];
         if (!u || !u->IsAlive() || !(u->objectClass & (GCLASS_CHARACTER_HERO | GCLASS_CHARACTER_NPC))) continue;

@@ -109,6 +109,9 @@ public:
 
     bool WorldToScreen(float* x, float* y, const Vec3& point);
     Vec3 ScreenToWorld(float x, float y, float depth);
+    // The direction that the framing projection (the narrowed aspect value, as the cockpit
+    // is drawn) puts where the picture shows the given one: the same with square pixels off.
+    Vec3 FramedDirection(const Vec3& direction) const;
     bool IsPointVisible(const Vec3& point, float radius);
     bool IsObjectVisible(CGameObject* object);
 

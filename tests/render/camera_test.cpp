@@ -378,6 +378,20 @@ TEST(Camera, PlanetEdgeScrollKeepsTheLookAtOnTheGroundAndInsideIt)
     const Vec3 b = cam.eye - centre;
     const float turned = std::acos((a.x * b.x + a.z * b.z) / (std::hypot(a.x, a.z) * std::hypot(b.x, b.z)));
     EXPECT_NEAR(turned, 0.3f, 0.005f);
+
+    // A person beside the centre draws the eye out until he stands at the framing's edge:
+    // tan(fov / 2) x the aspect value (already the narrowed one) at its distance.
+    CUnit person;
+    person.objectClass = GCLASS_CHARACTER_NPC;
+    person.hull = 1.0f;
+    person.position = centre + Vec3(10.5f, 0.0f, 0.0f);
+    CObjectList::units[0][1] = &person;
+    CObjectList::unitCount[0] = 2;
+    cam.fov = 0.3490659f;
+    cam.aspect = 1.33333f * 0.85f;
+    for (uint32_t t = 77050; t < 95000; t += 50) cam.UpdateWith(input, t);
+    EXPECT_NEAR(Vec3Length(cam.eye - centre), 10.5f / (std::tan(cam.fov / 2.0f) * cam.aspect), 0.5f);
+    CObjectList::unitCount[0] = 1;
     cam = saved;
 }
 

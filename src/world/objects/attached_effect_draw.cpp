@@ -620,12 +620,17 @@ void CAttachedEffect::DrawSunFlare(CGameObject* sun)
             if (!IsShipKindValue(hit->kind)) return;
             if (hitDistance < 100.0f * hit->boundsRadius) return;
         }
-        // The cockpit's frame covers part of the view.
+        // The cockpit's frame covers part of the view. It is the cockpit model's, drawn through
+        // the framing projection and widened on a wide screen (DrawCockpit, which leaves its
+        // matrix with the widening): the line through the frame where the sun shows is the
+        // one the framing puts on the sun's point of the picture.
         if (!camera.cinematicView && g_Cockpit.shown && g_PlayerObject) {
-            if (CAttachedEffect* cockpit = g_PlayerObject->FindCockpit()) {
-                const Vec3 segment[2] = {eye, eye + dir * 50.0f};
+            CAttachedEffect* frame = g_Cockpit.unit ? g_Cockpit.unit->FindCockpit() : nullptr;
+            if (!frame) frame = g_PlayerObject->FindCockpit();
+            if (frame && HasMesh(*frame)) {
+                const Vec3 segment[2] = {eye, eye + Vec3Normalize(camera.FramedDirection(dir)) * 50.0f};
                 Vec3 at;
-                if (HasMesh(*cockpit) && cockpit->IntersectRay(0.0f, segment, &at)) return;
+                if (frame->IntersectRay(0.0f, segment, &at)) return;
             }
         }
     }

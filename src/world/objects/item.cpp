@@ -326,10 +326,16 @@ void CItem::UpdateMissileLauncher()
     bool locked;
     if (owner == g_PlayerObject) {
         CCamera& camera = g_World.Camera();
+        // The cone is the framing's, through the narrowed aspect value; the picture's square
+        // pixels would widen it 1 / 0.85 times.
+        const float screenAspect = camera.screenAspect;
+        camera.screenAspect = 0.0f;
         camera.SetMatrices(owner->position, owner->position + forward * 100.0f, UpAxis(owner));
         float x = 0.0f, y = 0.0f;
         locked = camera.IsObjectVisible(target) && camera.WorldToScreen(&x, &y, target->position) &&
                  std::fabs(x - 400.0f) <= 300.0f && std::fabs(y - 300.0f) <= 300.0f;
+        camera.screenAspect = screenAspect;
+        camera.Apply();
     } else {
         const Vec3 p = owner->WorldToLocal(target->position);
         locked = p.z > 0.0f && 2.0f * std::sqrt(p.x * p.x + p.y * p.y) <= p.z;

@@ -561,7 +561,7 @@ void CUnit::UpdateSpeed(float dt)
 void CUnit::Move(float dt)
 {
     UpdateSpeed(dt);
-    position += spinState;
+    Vec3 step = spinState;
     if (objectClass == GCLASS_SPACE_SHIP) {
         const float s = Vec3Length(spinState);
         pilot.skill2 += s / 200000.0f;
@@ -569,10 +569,12 @@ void CUnit::Move(float dt)
         statistics.distance += s * 0.001f;
     }
     if (Vec3LengthSq(impulse) != 0.0f) {
-        position += impulse * (dt * 100.0f);
+        step += impulse * (dt * 100.0f);
         impulse = impulse / (1.0f + dt * 10.0f);
         if (Vec3Length(impulse) < 0.01f) impulse = Vec3();
     }
+    // The collision tests below are rationed; the hulls of stations hold every frame.
+    MoveHeldByHulls(*this, step);
 
     const uint32_t nowMs = g_GameClock.NowMs();
     if (this == g_PlayerObject) {

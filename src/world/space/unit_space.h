@@ -1,6 +1,8 @@
 // Globals of the space flight: the far drawing limit and the player's steering state.
 #pragma once
 
+#include "platform/math/math3d.h"
+
 // Far drawing limit of the space world; distant bodies are drawn at it, scaled down.
 extern float g_ViewDistance;  // kept by the world container
 // Mouse steering accumulated by the flight step; decays every step.
@@ -10,6 +12,13 @@ extern float g_MousePitchInput;
 extern float g_YawRate;
 extern float g_PitchRate;
 extern float g_RollRate;
+
+class CUnit;
+
+// Moves a ship's centre by the step without letting it through the hull of a station: it
+// stops the nose's length before the hull and slides along it, and a ship not the player's
+// bounces off. Other units, and ships that do not collide, simply move.
+void MoveHeldByHulls(CUnit& unit, const Vec3& step);
 
 // The largest frame time the turn damping works with: a longer step would flip the
 // damping divisor's sign and make the turn grow instead of decay.

@@ -4,8 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
+
+#include "dataset_util.h"
+#include "flight_ui/cockpit.h"
+#include "render/d3d_render.h"
+#include "render/mesh.h"
+#include "world/space/unit_space.h"
 
 #include "platform/crt/rand.h"
 #include "world/game_clock.h"
@@ -294,3 +303,130 @@ TEST_F(AttachedDrawTest, EngineTrailGrowsBehindAMovingShipAndNeedsTwoPoints)
     trail->Draw(0);
     EXPECT_LE(trail->trailCount, unsigned(kTrailPointCount));
 }
+
+namespace {
+
+// Keeps the triangles of the first indexed draw, on the virtual screen.
+class ShellDevice : public NullGfxDevice {
+public:
+    using NullGfxDevice::NullGfxDevice;
+    std::vector<std::array<float, 6>> tris;
+    bool taken = false;
+    GfxResult DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, unsigned lo, unsigned n, unsigned count, const void* idx,
+                                     D3DFORMAT f, const void* v, unsigned stride) override
+    {
+        Matrix w, view, p;
+        GetTransform(D3DTS_WORLD, &w), GetTransform(D3DTS_VIEW, &view), GetTransform(D3DTS_PROJECTION, &p);
+        for (unsigned k = 0; !taken && k < count; ++k) {
+            std::array<float, 6> t;
+            bool front = true;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned i = ((const uint16_t*)idx)[k * 3 + c];
+                const Vec4 q = Vec3Transform(*(const Vec3*)((const char*)v + i * stride), w * view * p);
+                front = front && q.w > 0.0f;
+                t[2 * c] = (q.x / q.w + 1.0f) * 400.0f, t[2 * c + 1] = (1.0f - q.y / q.w) * 300.0f;
+            }
+            if (front) tris.push_back(t);
+        }
+        taken = true;
+        return NullGfxDevice::DrawIndexedPrimitiveUP(type, lo, n, count, idx, f, v, stride);
+    }
+};
+
+// 1: the point lies in a triangle, more than a unit from its edges; -1: within a unit of an
+// edge (too near to tell); 0: open.
+int Covered(const std::vector<std::array<float, 6>>& tris, float x, float y)
+{
+    int near = 0;
+    for (const auto& t : tris) {
+        float edge = 1e9f, sign = 0.0f;
+        bool in = true;
+        for (int c = 0; c < 3; ++c) {
+            const float ax = t[2 * c], ay = t[2 * c + 1], ex = t[(2 * c + 2) % 6] - ax, ey = t[(2 * c + 3) % 6] - ay;
+            const float side = ex * (y - ay) - ey * (x - ax), len2 = ex * ex + ey * ey;
+            in = in && side * sign >= 0.0f;
+            if (side != 0.0f) sign = side;
+            const float u = len2 > 0.0f ? std::clamp(((x - ax) * ex + (y - ay) * ey) / len2, 0.0f, 1.0f) : 0.0f;
+            edge = std::min(edge, std::hypot(x - ax - ex * u, y - ay - ey * u));
+        }
+        if (in && edge > 1.0f) return 1;
+        near |= edge <= 1.0f;
+    }
+    return near ? -1 : 0;
+}
+
+class CockpitFlareTest : public testutil::DataSetTest {
+protected:
+    CockpitFlareTest() : DataSetTest("Data/Objects.hdr", true) {}
+};
+
+} // namespace
+
+// The sun's flare hides behind the cockpit's frame exactly where the frame is drawn: the
+// frame goes through the framing projection (x 0.85) and is widened on a wide screen, the
+// world through square pixels. Rows across the pillars at the window's sides, the roof and
+// the dashboard, at 800 x 600 and 1920 x 1080.
+TEST_P(CockpitFlareTest, SunFlareHidesExactlyWhereTheCockpitFrameIsDrawn)
+{
+    const int world = g_WorldIndex, kind = g_LocationKind;
+    const float savedW = g_D3DRender.width, savedH = g_D3DRender.height, savedX = g_ScreenScaleX, savedY = g_ScreenScaleY;
+    CUnit* savedPlayer = g_PlayerObject;
+    GfxDevice* savedDevice = g_D3DRender.device;
+    const CCamera savedCamera = g_World.Camera();
+    g_WorldIndex = g_LocationKind = 1;
+    CObjectList::DestroyAll();
+    g_Cockpit.LoadModel();
+    g_Cockpit.shown = 1;
+    g_YawRate = g_PitchRate = g_RollRate = 0.0f;
+    CUnit ship, sun;
+    ASSERT_EQ(ship.Load("Data/Space/Ship/Pegas.M1/Main_H.obj", 20), 1);
+    ship.UpdateTransform();
+    g_PlayerObject = &ship;
+    sun.kind = GTYPE_SP_STAR;
+    CAttachedEffect flare;
+    flare.kind = GEFFECT_SUNGALO;
+    flare.parent = &sun;
+    flare.SetDefaultLights(-1, -1);
+    const Vec3 eye = Vec3TransformCoord(ship.meshes[0]->m_Points[MESH_POINTS_COCKPIT][0], ship.worldMatrix);
+
+    for (const auto& [w, h, value] : {std::tuple{800.0f, 600.0f, 1.33333f}, {1920.0f, 1080.0f, 1.77778f}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        D3DPRESENT_PARAMETERS p;
+        p.BackBufferWidth = unsigned(w), p.BackBufferHeight = unsigned(h), p.Windowed = 1;
+        ShellDevice* dev = new ShellDevice(p);
+        g_D3DRender.device = dev;
+        g_D3DRender.width = w, g_D3DRender.height = h, g_ScreenScaleX = w / 800.0f, g_ScreenScaleY = h / 600.0f;
+        CCamera& camera = g_World.Camera();
+        camera.fov = 1.46121f;
+        camera.Init(eye, eye + Vec3(0, 0, 1000), value * 0.85f, 2.0f, 5000.0f);
+        g_Cockpit.unit->FindCockpit()->Draw(0);
+        // Suns along the picture's lines through points of rows and a column of the screen.
+        const float ys = 1.0f / std::tan(camera.fov / 2.0f);
+        int hidden = 0, shown = 0, wrong = 0;
+        auto probe = [&](float x, float y) {
+            const int covered = Covered(dev->tris, x, y);
+            if (covered < 0) return;
+            sun.position = eye + Vec3Normalize(Vec3((x / 400.0f - 1.0f) * w / h / ys, (1.0f - y / 300.0f) / ys, 1.0f)) * 4000.0f;
+            dev->ClearCalls();
+            flare.Draw(0);
+            const bool drawn = dev->Count("DrawIndexedPrimitiveUP") + dev->Count("DrawPrimitiveUP") > 0u;
+            ++(drawn ? shown : hidden);
+            if (drawn == (covered == 1) && ++wrong <= 5) ADD_FAILURE() << "flare " << (drawn ? "shown" : "hidden") << " at " << x << " " << y;
+        };
+        for (float x = 2.0f; x < 800.0f; x += 4.0f)
+            for (float y : {60.0f, 300.0f, 540.0f}) probe(x, y);
+        for (float y = 2.0f; y < 600.0f; y += 4.0f) probe(400.0f, y);
+        EXPECT_GT(hidden, 40);
+        EXPECT_GT(shown, 40);
+        EXPECT_EQ(wrong, 0);
+        g_D3DRender.device = savedDevice;
+        dev->Release();
+    }
+    g_World.Camera() = savedCamera;
+    g_PlayerObject = savedPlayer;
+    g_D3DRender.width = savedW, g_D3DRender.height = savedH, g_ScreenScaleX = savedX, g_ScreenScaleY = savedY;
+    g_WorldIndex = world, g_LocationKind = kind;
+    ship.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loose, CockpitFlareTest, ::testing::Values(0));

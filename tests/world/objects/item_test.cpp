@@ -6,7 +6,14 @@
 #include "world/objects/unit.h"
 #include "world/unit_test_util.h"
 
+#include <cmath>
 #include <memory>
+
+#include "render/camera.h"
+#include "render/d3d_render.h"
+#include "world/world.h"
+
+extern float g_ScreenScaleX, g_ScreenScaleY;
 
 namespace {
 
@@ -335,6 +342,46 @@ TEST_F(ItemUpdateTest, MissileLockStartsOverOnANewTarget)
     EXPECT_EQ(owner->target, nullptr);
     EXPECT_EQ(missiles->lockTarget, nullptr);
     missiles->Release();
+}
+
+// The player's lock takes a target within 300 of the centre of the 800 x 600 picture as the
+// world camera frames it: through the narrowed aspect value (x 0.85), not the square pixels
+// the picture is drawn with, at every screen shape. Rows at the cone's side edge.
+TEST_F(ItemUpdateTest, PlayersLockConeIsTheFramingsAtEveryScreenShape)
+{
+    const float savedW = g_D3DRender.width, savedH = g_D3DRender.height, savedX = g_ScreenScaleX, savedY = g_ScreenScaleY;
+    const CCamera savedCamera = g_World.Camera();
+    g_PlayerObject = owner.get();
+    const struct {
+        float w, h, value;   // screen size, its aspect value
+        float edge;          // the target's side offset in cone edges
+        bool locks;
+    } rows[] = {{800, 600, 1.33333f, 0.97f, true}, {800, 600, 1.33333f, 1.03f, false},
+                {1920, 1080, 1.77778f, 0.97f, true}, {1920, 1080, 1.77778f, 1.03f, false},
+                {1920, 1080, 1.77778f, -1.03f, false}, {1920, 1080, 1.77778f, 0.0f, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.w << " x " << r.h << ", " << r.edge << " of the edge");
+        g_D3DRender.width = r.w, g_D3DRender.height = r.h;
+        g_ScreenScaleX = r.w / 800.0f, g_ScreenScaleY = r.h / 600.0f;
+        CCamera& camera = g_World.Camera();
+        camera.fov = 1.46121f;
+        camera.Init(Vec3(), Vec3(0, 0, 10), r.value * 0.85f, 2.0f, 5000.0f);
+        // |x - 400| <= 300 of 400: three quarters of the framing's half width.
+        const float side = 0.75f * std::tan(camera.fov / 2.0f) * r.value * 0.85f;
+        auto missiles = Make("GTYPE_MISSL_WEAPON", "0004 4", "0.5");
+        CUnit a;
+        a.hull = 100.0f;
+        a.position = Vec3(side * r.edge * 800.0f, 0, 800);
+        owner->target = &a;
+        Run(missiles.get(), 1000);
+        EXPECT_EQ(owner->statistics.shotsFired > 0, r.locks);
+        owner->statistics.shotsFired = 0;
+        owner->target = nullptr;
+        missiles->Release();
+        CObjectList::DestroyAll();
+    }
+    g_World.Camera() = savedCamera;
+    g_D3DRender.width = savedW, g_D3DRender.height = savedH, g_ScreenScaleX = savedX, g_ScreenScaleY = savedY;
 }
 
 TEST_F(ItemUpdateTest, AntiMissileActivationSpendsOneRound)

@@ -533,6 +533,7 @@ protected:
     {
         CObjectList::DestroyAll();
         g_WorldIndex = g_LocationKind = 1;
+        g_Settings.cutScenes = 0;  // no scene script of an earlier test's location
         g_GameClock.Reset();
         g_GameClock.gameTime = 100000.0;
         CUnit* units[3] = {new CUnit(), station = new CUnit(), new CUnit()};
@@ -553,47 +554,112 @@ protected:
         return units[2];
     }
     void FlyInAndDock(const Vec3& from, bool gateOnly);
-    // True when this frame's move of the ship's centre crossed the station's hull.
-    bool Frame(CUnit* ship)
+    // True when this frame's move of the ship's centre crossed the station's hull. Other
+    // ships test only near the camera: it is at the ship unless given.
+    bool Frame(CUnit* ship, double ms = 16.0, const Vec3* camera = nullptr)
     {
         g_MouseX = 400.0f, g_MouseY = 300.0f;
-        g_GameClock.gameTime += 16.0;
-        g_World.cameras[1].eye = ship->position;  // other ships test only near the camera
+        g_GameClock.gameTime += ms;
+        g_World.cameras[1].eye = camera ? *camera : ship->position;
         Vec3 move[2] = {ship->position, Vec3()}, hit;
         CObjectList::UpdateAll();
         move[1] = ship->position;
         return station->IntersectRays(move, 0, &hit, 0.0f);
     }
+    // Inside: the hull (or its hit box) lies every way out of the point.
+    bool Inside(const Vec3& p)
+    {
+        for (int i = 0; i < 27; ++i) {
+            const Vec3 d(float(i % 3) - 1.0f, float(i / 3 % 3) - 1.0f, float(i / 9) - 1.0f);
+            const Vec3 ray[2] = {p, p + Vec3Normalize(d) * 3000.0f};
+            Vec3 at;
+            if (i != 13 && !station->IntersectRays(ray, 0, &at, 0.0f)) return false;
+        }
+        return true;
+    }
 };
 
-// The player's ship on full throttle (the W key held) and a pirate attacking the station may
-// bounce off the hull and slide along it, never cross it, and what stops them is the hull as
-// drawn: the gate, the hub beside it, a module of the ring, the dish of a connector.
+// The player's ship on full or part throttle (the W key held until then) and a pirate
+// attacking the station may bounce off the hull and slide along it, never cross it or have
+// its centre inside it, and what stops them is the hull as drawn: the gate, the hub beside
+// and above it, a module of the ring, the dish of a connector. At a player's frame times,
+// from close in front and from the first intro's hand-over point (0, 0, 500), and with the
+// camera far from the pirate, where only the hull itself stops it.
 TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
 {
+    const Vec3 handOver(0, 0, 500), gate(0, 300, 2810);
     const struct {
         bool player;
-        float x, y;  // off the station's axis
-    } rows[] = {{true, 0, 0}, {true, 80, 20}, {true, -260, 0}, {true, -347, 0}, {false, 0, 0}};
+        Vec3 from, aim;      // aim: where the ship heads at the start
+        double ms;
+        int hitch;           // every this many frames one of 100 ms
+        float throttle;
+        bool cameraAway;     // at the hand-over point, out of the pirate's collision range
+    } rows[] = {
+        {true, Vec3(0, 300, 2400), Vec3(0, 300, 3000), 16, 0, 100, false},
+        {true, Vec3(80, 320, 2400), Vec3(80, 320, 3000), 16, 0, 100, false},
+        {true, Vec3(-260, 300, 2400), Vec3(-260, 300, 3000), 16, 0, 100, false},
+        {true, Vec3(-347, 300, 2400), Vec3(-347, 300, 3000), 16, 0, 100, false},
+        {false, Vec3(0, 300, 2400), Vec3(0, 300, 3000), 16, 0, 100, false},
+        {true, handOver, gate, 33, 0, 100, false},
+        {true, handOver, gate + Vec3(0, 80, 0), 33, 0, 100, false},
+        {true, handOver, gate + Vec3(-100, 0, 0), 33, 0, 60, false},
+        {true, handOver, gate + Vec3(0, 80, 0), 50, 0, 100, false},
+        {true, handOver, gate + Vec3(-200, -40, 0), 16, 0, 100, false},
+        {true, handOver, gate + Vec3(-200, 0, 0), 50, 0, 60, false},
+        {true, handOver, gate + Vec3(0, 60, 0), 33, 10, 100, false},
+        {true, handOver, gate + Vec3(40, 40, 0), 100, 0, 100, false},
+        {true, handOver, gate, 100, 0, 100, false},
+        {false, handOver, gate, 50, 0, 100, true},
+        {false, Vec3(-900, 300, 2000), gate, 33, 10, 100, true},
+        {false, Vec3(-600, 300, 2900), gate, 33, 10, 100, false},
+        {false, Vec3(600, 300, 2700), gate, 50, 0, 100, false},
+        {false, Vec3(-600, 300, 2900), gate, 100, 0, 100, false},
+    };
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << "player " << r.player << " at " << r.x << " " << r.y);
+        SCOPED_TRACE(testing::Message() << "player " << r.player << " from " << r.from.x << " " << r.from.y << " "
+                                        << r.from.z << " at " << r.aim.x << " " << r.aim.y << ", " << r.ms << " ms");
         CUnit* ship = Start(r.player ? "Data/Space/Ship/Pegas.M1/Main_H.obj" : "Data/Space/Ship/Eagle.M2/Main.obj",
-                            Vec3(r.x, 300 + r.y, 2400), r.player);
-        g_KeyW = r.player;
+                            r.from, r.player);
+        ship->SetLookAt(r.from, r.aim, Vec3(0, 1, 0));
+        ship->UpdateTransform();
         if (!r.player) ship->pilot.side = 2, ship->SetOrder(ACTION_ATTACK, station, nullptr, 0);
-        int crossed = -1, contact = -1;
-        bool hullAhead = false;
-        for (int f = 0; f < 2000 && (contact < 0 || f < contact + 200); ++f) {
-            if (Frame(ship) && crossed < 0) crossed = f;
-            if (contact >= 0 || Vec3LengthSq(ship->impulse) == 0.0f) continue;
-            contact = f;
+        int crossed = -1, inside = -1, eyeInside = -1, contact = -1, touch = -1;
+        const Vec3 cockpit = ship->meshes[0]->m_Points[MESH_POINTS_COCKPIT][0];
+        bool drawn = false;
+        const int after = int(8000.0 / r.ms);  // frames after the first touch
+        for (int f = 0; f < 60000 / r.ms && (contact < 0 || f < contact + after); ++f) {
+            g_KeyW = r.player && ship->speedPercent < r.throttle;
+            const double ms = r.hitch && f % r.hitch == r.hitch - 1 ? 100.0 : r.ms;
+            if (Frame(ship, ms, r.cameraAway ? &handOver : nullptr) && crossed < 0) crossed = f;
+            if (inside < 0 && Inside(ship->position)) inside = f;
+            // The view from the cockpit stays outside too.
+            const Vec3 eye(cockpit.x * ship->scale.x, cockpit.y * ship->scale.y, cockpit.z * ship->scale.z);
+            if (r.player && eyeInside < 0 && Inside(Vec3TransformCoord(eye, ship->worldMatrix))) eyeInside = f;
             const Vec3 ahead[2] = {ship->position, Vec3TransformCoord(Vec3(0, 0, 30), ship->worldMatrix)};
             Vec3 at;
-            hullAhead = station->IntersectRay(0.0f, ahead, &at) != 0;
+            if (touch < 0 && station->IntersectRay(0.0f, ahead, &at)) touch = f;
+            if (contact >= 0 || Vec3LengthSq(ship->impulse) == 0.0f) continue;
+            // Pushed off the hull as drawn: it lies ahead of a probe of the ship's, or behind the push.
+            contact = f;
+            for (int i = 0; i < 5 && !drawn; ++i) {
+                const Vec3 p = ship->boxPoints[i], from = Vec3TransformCoord(Vec3(p.x, p.y, 0.0f), ship->worldMatrix);
+                const Vec3 probe[2] = {from, Vec3TransformCoord(Vec3(p.x, p.y, p.z + 30.0f), ship->worldMatrix)};
+                const Vec3 behind[2] = {from, from - Vec3Normalize(ship->impulse) * (30.0f + p.z)};
+                drawn = station->IntersectRay(0.0f, probe, &at) || station->IntersectRay(0.0f, behind, &at);
+            }
         }
-        EXPECT_GE(contact, 0);
-        EXPECT_TRUE(hullAhead);
         EXPECT_EQ(crossed, -1) << "through the hull at frame " << crossed;
+        EXPECT_EQ(inside, -1) << "inside the hull at frame " << inside;
+        EXPECT_EQ(eyeInside, -1) << "the view inside the hull at frame " << eyeInside;
+        EXPECT_GE(touch, 0);
+        if (r.cameraAway) continue;  // no collision test: the hull holds it without a push
+        EXPECT_GE(contact, 0);
+        EXPECT_TRUE(drawn);
+        // Flown at the closed gate, the player stays before it.
+        if (r.player && r.aim == gate) {
+            EXPECT_LT(Vec3Length(ship->position - gate), 60.0f);
+        }
     }
 }
 
