@@ -204,9 +204,11 @@ TEST(SpaceScenesE2E, FirstIntroFadesInAndPlaysToItsEnd)
     ASSERT_GT(loaded, 0) << "no black frame after the loading picture";
     ASSERT_GT(open, 0) << "the scene never opened";
     EXPECT_LE(open - loaded, 4 * kFramesPerSecond);
+    // Later the scene still shows space, not the black of a fade (the sky's nebula is blue).
     Image later;
     ASSERT_TRUE(ReadPng(shots + "/frame_600.png", &later));
-    EXPECT_GT(LitShare(later, Region{0, later.height / 6, later.width, later.height * 2 / 3}), 0.004);
+    const Colour sky = MeanColour(later, Region{0, later.height / 6, later.width, later.height * 2 / 3});
+    EXPECT_GT((sky.r + sky.g + sky.b) / 3, 4.0);
 }
 
 TEST(SpaceScenesE2E, SecondIntroFliesItsShotsToTheHandOverNeverBlackForLong)
