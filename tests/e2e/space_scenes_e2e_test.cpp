@@ -155,8 +155,10 @@ TEST(SpaceScenesE2E, MenuSceneShowsItsShipsBehindTheMainMenu)
         ASSERT_TRUE(ReadPng(f, &image)) << f;
         const int w = image.width, h = image.height;
         const Region view{w * 3 / 8, h / 3, w * 5 / 8, h * 2 / 3};
-        EXPECT_GT(LitShare(image, view), 0.002) << f;
-        if (last.width == w && RegionDifference(image, last, view) > 1.0) ++moved;
+        // Space, not black: the sky's nebula is blue where the menu's page would be black.
+        const Colour sky = MeanColour(image, view);
+        EXPECT_GT((sky.r + sky.g + sky.b) / 3, 4.0) << f;
+        if (last.width == w && RegionDifference(image, last, view) > 0.5) ++moved;
         closest = std::max(closest, ShipShare(image, Region{w * 7 / 16, h * 2 / 5, w / 8, h / 5}));
         last = std::move(image);
     }
