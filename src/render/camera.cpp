@@ -192,7 +192,6 @@ CCamera::CCamera()
     orbitAxis = Vec3();
     orbitSpeed = 0.0f;
     shotMoveTime = 0.0f;
-    shotKeep = kShotKeep;
     shakeOffset = Vec3();
     lastUpdate = 0;
     fadeSoundApplied = 0;
@@ -465,7 +464,6 @@ void CCamera::SetCinematicMode(CUnit* unit, const Vec3& eyePoint, int relative, 
 {
     // A narrowed lens belongs to the shot that narrowed it: any new shot starts wide.
     fov = lensFov;
-    shotKeep = kShotKeep;
     if (!target) SetTarget(g_PlayerObject);
     if (unit) {
         shotUnit = unit;
@@ -849,16 +847,16 @@ void CCamera::UpdateTimedMove(uint32_t nowMs)
 }
 
 // The eased look-at point of a blend can trail its unit so far that the unit leaves the
-// picture while the eye swings in: the view then turns just enough to keep it within `share`
-// of the half height (by default two thirds, the letterbox's bars allowed for).
-void KeepInView(const Vec3& eye, Vec3& lookAt, float fov, const Vec3& point, float share)
+// picture while the eye swings in: the view then turns just enough to keep it well inside
+// (two thirds of the half height, the letterbox's bars allowed for).
+void KeepInView(const Vec3& eye, Vec3& lookAt, float fov, const Vec3& point)
 {
     const Vec3 axis = lookAt - eye, to = point - eye;
     const float reach = Vec3Length(axis), far = Vec3Length(to);
     if (reach <= 0.0f || far <= 0.0f) return;
     const Vec3 d = axis * (1.0f / reach), u = to * (1.0f / far);
     const float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, Vec3Dot(d, u))));
-    const float most = std::atan(share * std::tan(fov / 2.0f));
+    const float most = std::atan(0.65f * std::tan(fov / 2.0f));
     if (angle <= most || angle >= kPi - 0.001f) return;
     // Turn d towards u by the excess (spherical interpolation of two unit vectors).
     const float f = (angle - most) / angle, sinAngle = std::sin(angle);
@@ -880,7 +878,7 @@ void CCamera::UpdateShot(float dt, uint32_t nowMs)
         const Vec3 drift = shotRelative ? unitPos - moveStartUnit : Vec3();
         eye = Vec3Lerp(moveStartEye + drift, goal, s);
         lookAt = Vec3Lerp(moveStartLookAt + drift, unitPos, s);
-        KeepInView(eye, lookAt, fov, unitPos, shotKeep);
+        KeepInView(eye, lookAt, fov, unitPos);
         return;
     }
     moveActive = 0;

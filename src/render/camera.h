@@ -67,10 +67,6 @@ public:
     Vec3 orbitAxis;
     float orbitSpeed;
     float shotMoveTime;
-    // How far off the picture's centre a shot's move lets its unit go, as a share of the half
-    // view; every shot starts with the default.
-    float shotKeep;
-    static constexpr float kShotKeep = 0.65f;
     Vec3 shakeOffset;
     uint32_t lastUpdate;           // 0 before the first update
     // Planet orbits (the first value is the eye's distance from the centre): a person the

@@ -93,8 +93,10 @@ const std::vector<ShotRow>& Table()
         {201, -1, 0, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
         // Second space intro: the hero station's long orbit shows a station, not a spot in the stars.
         {201, -1, 2, All, {kHeroStation}, 150.0f},
-        // Second space intro: the swing from the station over to the three ships shows them.
-        {201, -1, 5, AllMoving, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 36.0f},
+        // Second space intro: the swing from the station over to the three ships keeps them in
+        // the picture all the way. The lens stays wide: they come from over 2 000 units off and
+        // are specks of 2-12 rows until the last seconds, so no size is asked of them.
+        {201, -1, 5, AllMoving, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 0.0f},
         // Second space intro: the three ships on their way in to the station.
         {201, -1, 6, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
         // The opening flights of sectors 9 and 12 to the arriving hero station.

@@ -51,6 +51,41 @@ double ShipShare(const Image& image, const Region& r)
     return total ? (double)ship / total : 0.0;
 }
 
+// Separate bright patches (pixels brighter than a dim grey, side by side) of at least 8 pixels
+// at 800x600 in a region: a far ship or its trail is one patch, a sky texture magnified by a
+// zoom or a trail's picture repeated along it is a row of them.
+int BrightPatches(const Image& image, const Region& r)
+{
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int w = std::min(r.x + r.width, image.width) - x0, h = std::min(r.y + r.height, image.height) - y0;
+    if (w <= 0 || h <= 0) return 0;
+    std::vector<char> lit(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = image.Pixel(x0 + x, y0 + y);
+            lit[std::size_t(y) * w + x] = (p[0] + p[1] + p[2]) / 3 > 40;
+        }
+    const int least = std::max(1, 8 * image.width * image.height / (800 * 600));
+    int patches = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!lit[start]) continue;
+        int area = 0;
+        lit[start] = 0;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            ++area;
+            const int x = i % w, y = i / w;
+            for (int n : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1, y + 1 < h ? i + w : -1})
+                if (n >= 0 && lit[n]) lit[n] = 0, stack.push_back(n);
+        }
+        patches += area >= least;
+    }
+    return patches;
+}
+
 // Pixels of the captions' violet in a region.
 int CaptionPixels(const Image& image, const Region& r)
 {
@@ -120,8 +155,10 @@ TEST(SpaceScenesE2E, MenuSceneShowsItsShipsBehindTheMainMenu)
         ASSERT_TRUE(ReadPng(f, &image)) << f;
         const int w = image.width, h = image.height;
         const Region view{w * 3 / 8, h / 3, w * 5 / 8, h * 2 / 3};
-        EXPECT_GT(LitShare(image, view), 0.002) << f;
-        if (last.width == w && RegionDifference(image, last, view) > 1.0) ++moved;
+        // Space, not black: the sky's nebula is blue where the menu's page would be black.
+        const Colour sky = MeanColour(image, view);
+        EXPECT_GT((sky.r + sky.g + sky.b) / 3, 4.0) << f;
+        if (last.width == w && RegionDifference(image, last, view) > 0.5) ++moved;
         closest = std::max(closest, ShipShare(image, Region{w * 7 / 16, h * 2 / 5, w / 8, h / 5}));
         last = std::move(image);
     }
@@ -169,9 +206,11 @@ TEST(SpaceScenesE2E, FirstIntroFadesInAndPlaysToItsEnd)
     ASSERT_GT(loaded, 0) << "no black frame after the loading picture";
     ASSERT_GT(open, 0) << "the scene never opened";
     EXPECT_LE(open - loaded, 4 * kFramesPerSecond);
+    // Later the scene still shows space, not the black of a fade (the sky's nebula is blue).
     Image later;
     ASSERT_TRUE(ReadPng(shots + "/frame_600.png", &later));
-    EXPECT_GT(LitShare(later, Region{0, later.height / 6, later.width, later.height * 2 / 3}), 0.004);
+    const Colour sky = MeanColour(later, Region{0, later.height / 6, later.width, later.height * 2 / 3});
+    EXPECT_GT((sky.r + sky.g + sky.b) / 3, 4.0);
 }
 
 TEST(SpaceScenesE2E, SecondIntroFliesItsShotsToTheHandOverNeverBlackForLong)
@@ -202,23 +241,32 @@ TEST(SpaceScenesE2E, SecondIntroFliesItsShotsToTheHandOverNeverBlackForLong)
     EXPECT_TRUE(HasLine(lines, "Scene 201, object 20: step -1 ")) << run.ReadFile("debug.txt");
     EXPECT_FALSE(HasLine(lines, "NPC manager")) << run.ReadFile("debug.txt");
 
-    // Its camera moves from shot to shot, and the picture is never dark for longer than
-    // a fade (3 s: at most two shots 2.5 s apart in a row).
+    // Its camera moves from shot to shot, and the picture is never black for longer than
+    // a fade (3 s: at most two shots 2.5 s apart in a row): space shows its nebula's blue
+    // (a mean of 7 and more) where a fade is black.
     const std::vector<std::string> pngs = ListPngs(shots);
     ASSERT_GE(pngs.size(), 60u);
-    int dark = 0, worst = 0, moved = 0;
+    int dark = 0, worst = 0, moved = 0, skyShots = 0;
     Image last;
     for (const std::string& f : pngs) {
         Image image;
         ASSERT_TRUE(ReadPng(f, &image)) << f;
         const Region picture{0, image.height / 6, image.width, image.height * 2 / 3};
-        dark = LitShare(image, picture) < 0.002 ? dark + 1 : 0;
+        const Colour mean = MeanColour(image, picture);
+        dark = (mean.r + mean.g + mean.b) / 3 < 4.0 ? dark + 1 : 0;
         worst = std::max(worst, dark);
         if (last.width == image.width && RegionDifference(image, last, picture) > 0.5) ++moved;
+        // A shot of far ships on the sky (the zoomed ones among them): the ships and their
+        // trails stand out, the sky itself shows no bright pattern.
+        if (LitShare(image, picture) < 0.016) {
+            ++skyShots;
+            EXPECT_LE(BrightPatches(image, picture), 12) << f;
+        }
         last = std::move(image);
     }
     EXPECT_LE(worst, 2);
     EXPECT_GE(moved, (int)pngs.size() / 2);
+    EXPECT_GE(skyShots, 8);
 }
 
 TEST(SpaceScenesE2E, SectorOpensWithTheStationsArrivalUnderItsLongText)

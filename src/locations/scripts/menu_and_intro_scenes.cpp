@@ -381,10 +381,10 @@ void RunSecondIntro(CUnit* self, float dt)
     CUnit* station = g_HeroStation;
     const float t = StepSeconds(self);
     // The three ships come from afar: the camera's zoom holds them until they are near, on
-    // the way in and while the shots of the flight to the station close in on them.
-    auto frameShips = [&] { FrameFar(self, GroupRadius(self, {self, Cast(101), Cast(102)}), 0.7f); };
-    if (self->scriptStep == 1 || self->scriptStep == 2 || self->scriptStep == 6 || self->scriptStep == 7)
-        frameShips();
+    // the way in and while the shot of the flight to the station closes in on them. The
+    // swing over from the station (the shot of step 5) keeps the lens it has.
+    if (self->scriptStep == 1 || self->scriptStep == 2 || self->scriptStep == 7)
+        FrameFar(self, GroupRadius(self, {self, Cast(101), Cast(102)}), 0.7f);
     switch (self->scriptStep) {
     case 0:
         self->manualControl = 0;
@@ -440,12 +440,6 @@ void RunSecondIntro(CUnit* self, float dt)
             t < 15.5f)
             break;
         ShotOffset(self, Vec3(-70.0f, -20.0f, 40.0f), 0.15f, 15.0f);
-        // The ships are still far off: the view leads to them at once, so that the zoom (the
-        // group held at 0.7 of the half view, a tenth to spare) can close in while the eye
-        // swings over from the station; the first picture is already the zoomed one.
-        Camera().shotKeep = 0.2f;
-        Camera().lookAt = self->position;
-        frameShips();
         Next(self, 6);
         break;
     case 6:

@@ -625,6 +625,9 @@ void RunPlayerRequest(CUnit& station, CUnit& ship, const BayGeometry& g, float d
     if (ship.dockingStage == STAGE_PLAYER_REQUESTED) {
         SetGateSound(station, 1);
         if (SecondsSince(ship.dockStart) >= kPlayerLapseSeconds) {
+            // The ship is no longer expected: left marked as granted, it would wait at the
+            // gate for good instead of asking again.
+            ship.dockingStage = -1;
             LapseRequest(station);
             return;
         }

@@ -297,6 +297,7 @@ TEST_F(DockingBay, PlayerRequestHandsTheFlightToThePlayerAndLapsesAfter20Seconds
     Run(s, 1.5f);
     EXPECT_EQ(s->bayRequestUnit, nullptr);
     EXPECT_EQ(s->bayState, -1);
+    EXPECT_EQ(p->dockingStage, -1);  // no longer shown as granted
     EXPECT_EQ(s->RequestDocking(p, kStays), 1);  // the bay takes a new request
 }
 
