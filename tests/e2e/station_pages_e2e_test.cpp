@@ -51,8 +51,8 @@ TEST(StationPagesE2E, UpgradeMercenaryAndTheRadioOnTheSectorMap)
     // one higher; with the talk over, this click falls on the floor behind the box.
     input += window.Click(1258, 144, 531);
     // The terminal on the desk, pointed at (frame 1278 shows it) and clicked.
-    input += "1275 mouse_move " + window.At(664, 264) + "\n";
-    input += window.Click(1280, 664, 264);
+    input += "1275 mouse_move " + window.At(690, 264) + "\n";
+    input += window.Click(1280, 690, 264);
     input += window.Click(1420, 180, 60);    // "ДОК СТАНЦИИ"
     input += window.Click(1490, 190, 21);    // the player's ship
     input += window.Click(1510, 600, 175);   // "Модернизация систем корабля"
