@@ -27,12 +27,16 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build build
 took build $((SECONDS - t))
 
+# The phases that run beside the e2e games are niced only a little: on a machine that other
+# work keeps busy, a deeper nice would starve them behind that work for hours.
+side_nice=5
+
 # The sanitizer and fuzz builds compile, niced, while the main build's tests run.
 fuzz_ok=0
 command -v clang++ >/dev/null && fuzz_ok=1
 echo "== sanitizer and fuzz builds (in the background)"
 (
-  renice -n 10 "$BASHPID" >/dev/null
+  renice -n "$side_nice" "$BASHPID" >/dev/null
   t=$SECONDS
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_DATA=OFF -DKORVANE_TEST_GAME_DIR="$PWD/build/game" -DKORVANE_BENCH=OFF >/dev/null
   build build-asan
@@ -76,7 +80,7 @@ trap 'kill "$e2e" 2>/dev/null; pkill -P "$e2e" 2>/dev/null || true' EXIT
 
 echo "== campaign run (the story and the single missions played in-process by the test pilot)"
 t=$SECONDS
-nice -n 10 ctest --test-dir build -L campaign -j2 --output-on-failure
+nice -n "$side_nice" ctest --test-dir build -L campaign -j2 --output-on-failure
 took "campaign run" $((SECONDS - t))
 
 t=$SECONDS
@@ -86,7 +90,7 @@ took "sanitizer and fuzz builds (rest)" $((SECONDS - t))
 echo "== unit tests (ASan+UBSan)"
 t=$SECONDS
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  nice -n 10 ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure
+  nice -n "$side_nice" ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure
 took "unit tests (ASan+UBSan)" $((SECONDS - t))
 
 if [ "$fuzz_ok" = 1 ]; then
@@ -111,7 +115,7 @@ if [ "$fuzz_ok" = 1 ]; then
   targets=()
   for f in build-fuzz/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$f"); done
   [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets were built"; exit 1; }
-  printf '%s\n' "${targets[@]}" | nice -n 10 xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
+  printf '%s\n' "${targets[@]}" | nice -n "$side_nice" xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
   took fuzz $((SECONDS - t))
 fi
 
