@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/crt/rand.h"
 #include "platform/win/window.h"
 #include "render/mesh.h"
 #include "world/object_list.h"
@@ -536,6 +537,7 @@ protected:
         g_Settings.cutScenes = 0;  // no scene script of an earlier test's location
         g_GameClock.Reset();
         g_GameClock.gameTime = 100000.0;
+        GameSrand(2);  // each flight from the same draws, whatever the rows before it did
         CUnit* units[3] = {new CUnit(), station = new CUnit(), new CUnit()};
         units[0]->objectClass = GCLASS_SPACE_SKY;
         EXPECT_EQ(station->Load("Data/Space/Station/Base 01/Main.obj", 50), 1);
