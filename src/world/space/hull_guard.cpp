@@ -125,9 +125,9 @@ Vec3 FaceNormal(CUnit& u, const Vec3& from, const Vec3& to, const Vec3& hit)
 
 void MoveHeldByHulls(CUnit& unit, const Vec3& step)
 {
-    // The player's ship only: the game's own pilots keep the rationed collision test, whose
-    // push they steer by (held at a hull, they pressed on after targets inside it).
-    if (&unit != g_PlayerObject || !unit.collisionFlag || CObjectList::ListWorld() != 1 || !IsShipKindValue(unit.kind)) {
+    // Every ship, the player's and the game's own pilots', far from the camera too. Ships
+    // the bay flies in or out (through its gate) do not collide and pass.
+    if (!unit.collisionFlag || CObjectList::ListWorld() != 1 || !IsShipKindValue(unit.kind)) {
         unit.position += step;
         return;
     }
@@ -150,6 +150,9 @@ void MoveHeldByHulls(CUnit& unit, const Vec3& step)
         unit.position += dir * go;
         // What is left of the step slides along the face.
         const Vec3 n = FaceNormal(*hull, unit.position, unit.position + dir * (len + skin), hit);
+        // A pilot of the game's own bounces off as a collision would push him: held at the hull
+        // he would press on after a target inside or beyond it and stand there for good.
+        if (&unit != g_PlayerObject && Vec3LengthSq(unit.impulse) == 0.0f) unit.impulse = n;
         const Vec3 left = dir * (len - go);
         const float into = Vec3Dot(left, n);
         if (!(into < 0.0f)) return;

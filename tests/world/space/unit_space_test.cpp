@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/crt/rand.h"
 #include "platform/win/window.h"
 #include "render/mesh.h"
 #include "world/object_list.h"
@@ -536,6 +537,7 @@ protected:
         g_Settings.cutScenes = 0;  // no scene script of an earlier test's location
         g_GameClock.Reset();
         g_GameClock.gameTime = 100000.0;
+        GameSrand(2);  // each flight from the same draws, whatever the rows before it did
         CUnit* units[3] = {new CUnit(), station = new CUnit(), new CUnit()};
         units[0]->objectClass = GCLASS_SPACE_SKY;
         EXPECT_EQ(station->Load("Data/Space/Station/Base 01/Main.obj", 50), 1);
@@ -583,7 +585,8 @@ protected:
 // attacking the station may bounce off the hull and slide along it, never cross it or have
 // its centre inside it, and what stops them is the hull as drawn: the gate, the hub beside
 // and above it, a module of the ring, the dish of a connector. At a player's frame times,
-// from close in front and from the first intro's hand-over point (0, 0, 500).
+// from close in front and from the first intro's hand-over point (0, 0, 500), and with the
+// camera far from the pirate, where only the hull itself stops it.
 TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
 {
     const Vec3 handOver(0, 0, 500), gate(0, 300, 2810);
@@ -593,6 +596,7 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
         double ms;
         int hitch;           // every this many frames one of 100 ms
         float throttle;
+        bool cameraAway = false;  // at the hand-over point, out of the pirate's collision range
     } rows[] = {
         {true, Vec3(0, 300, 2400), Vec3(0, 300, 3000), 16, 0, 100},
         {true, Vec3(80, 320, 2400), Vec3(80, 320, 3000), 16, 0, 100},
@@ -611,6 +615,10 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
         {false, Vec3(-600, 300, 2900), gate, 33, 10, 100},
         {false, Vec3(600, 300, 2700), gate, 50, 0, 100},
         {false, Vec3(-600, 300, 2900), gate, 100, 0, 100},
+        {false, handOver, gate, 16, 0, 100, true},
+        {false, Vec3(-900, 300, 2000), gate, 33, 10, 100, true},
+        {false, handOver, gate + Vec3(0, 80, 0), 50, 0, 100, true},
+        {false, Vec3(-600, 300, 2900), gate, 100, 0, 100, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "player " << r.player << " from " << r.from.x << " " << r.from.y << " "
@@ -627,7 +635,7 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
         for (int f = 0; f < 60000 / r.ms && (contact < 0 || f < contact + after); ++f) {
             g_KeyW = r.player && ship->speedPercent < r.throttle;
             const double ms = r.hitch && f % r.hitch == r.hitch - 1 ? 100.0 : r.ms;
-            if (Frame(ship, ms, nullptr) && crossed < 0) crossed = f;
+            if (Frame(ship, ms, r.cameraAway ? &handOver : nullptr) && crossed < 0) crossed = f;
             if (inside < 0 && Inside(ship->position)) inside = f;
             // The view from the cockpit stays outside too.
             const Vec3 eye(cockpit.x * ship->scale.x, cockpit.y * ship->scale.y, cockpit.z * ship->scale.z);
@@ -649,6 +657,7 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
         EXPECT_EQ(inside, -1) << "inside the hull at frame " << inside;
         EXPECT_EQ(eyeInside, -1) << "the view inside the hull at frame " << eyeInside;
         EXPECT_GE(touch, 0);
+        if (r.cameraAway) continue;  // no collision test: the hull holds it
         EXPECT_GE(contact, 0);
         EXPECT_TRUE(drawn);
         // Flown at the closed gate, the player stays before it.
