@@ -20,6 +20,7 @@
 #include "world/object_list.h"
 #include "world/objects/object_codes.h"
 #include "world/objects/unit.h"
+#include "world/space/unit_space.h"
 #include "world/world.h"
 
 namespace {
@@ -217,26 +218,29 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
     return text;
 }
 
+// Whether a point lies in the unit's mesh box.
+bool InBox(const CUnit& u, const Vec3& p)
+{
+    Matrix inv;
+    if (!MatrixInverse(&inv, nullptr, ModelToWorld(u))) return false;
+    const Vec3 l = Vec3TransformCoord(p, inv);
+    const Vec3 lo = u.meshes[0]->m_BoundMin, hi = u.meshes[0]->m_BoundMax;
+    return l.x > lo.x && l.x < hi.x && l.y > lo.y && l.y < hi.y && l.z > lo.z && l.z < hi.z;
+}
+
 // The unit whose mesh box holds the eye, when it holds none of the subjects (a room or the
 // ground around them all is where they stand).
 std::string EyeInside(const CCamera& c, const std::vector<const CUnit*>& subjects)
 {
     const int w = g_WorldIndex;
-    auto inside = [](const CUnit& u, const Vec3& p) {
-        Matrix inv;
-        if (!MatrixInverse(&inv, nullptr, ModelToWorld(u))) return false;
-        const Vec3 l = Vec3TransformCoord(p, inv);
-        const Vec3 lo = u.meshes[0]->m_BoundMin, hi = u.meshes[0]->m_BoundMax;
-        return l.x > lo.x && l.x < hi.x && l.y > lo.y && l.y < hi.y && l.z > lo.z && l.z < hi.z;
-    };
     for (uint32_t i = 0; i < CObjectList::unitCount[w]; ++i) {
-        const CUnit* u = CObjectList::units[w][i];
+        CUnit* u = CObjectList::units[w][i];
         if (!u || u->meshCount <= 0 || !u->meshes[0] || !u->IsAlive() || (u->objectClass & (GCLASS_LANDSCAPE | GCLASS_SPACE_SKY | GCLASS_EFFECT)))
             continue;
         if (u == g_PlayerObject && w == 1) continue;  // the cockpit is inside the ship
-        if (!inside(*u, c.eye)) continue;
+        if (!ShotCheckEyeInside(*u, c.eye)) continue;
         bool holds = false;
-        for (const CUnit* s : subjects) holds = holds || s == u || inside(*u, s->position);
+        for (const CUnit* s : subjects) holds = holds || s == u || InBox(*u, s->position);
         if (holds) continue;
         char text[96];
         std::snprintf(text, sizeof text, "the eye inside unit %d (kind %d) at %.0f,%.0f,%.0f", u->pilot.objectId, u->kind,
@@ -388,6 +392,14 @@ void ShotCheck::Frame(int location, unsigned frame)
 ShotCheck g_check;
 
 }  // namespace
+
+bool ShotCheckEyeInside(CUnit& unit, const Vec3& eye)
+{
+    if (unit.meshCount <= 0 || !unit.meshes[0] || !InBox(unit, eye)) return false;
+    // In space the box of a station reaches round its ring and before its gate: there the
+    // eye counts as inside only when the hull closes it in, as the flight guard's test has it.
+    return g_WorldIndex != 1 || HullEncloses(unit, eye);
+}
 
 void ShotCheckFrame(int location, unsigned frame) { g_check.Frame(location, frame); }
 

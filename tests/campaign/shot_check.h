@@ -6,9 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/math3d.h"
+
+class CUnit;
+
 // Watches one frame of the run (the location the pilot is in, the frame count).
 void ShotCheckFrame(int location, unsigned frame);
 // The shots that failed, one line each (location, step, frame, what was wrong); and forgets them.
 std::vector<std::string> ShotCheckTakeFailures();
 // How many shots were measured.
 int ShotCheckShotCount();
+// Whether the eye stands inside the unit: in its mesh box, and in space closed in by its hull
+// too (a station's box takes in the open middle of its ring and the space before its gate).
+bool ShotCheckEyeInside(CUnit& unit, const Vec3& eye);

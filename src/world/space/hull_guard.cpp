@@ -69,23 +69,6 @@ CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* h
     return best;
 }
 
-// True when every way out of the point meets the hull: a centre already inside (put there
-// by a script, or by a part that grew over it) may leave.
-bool Encloses(CUnit& hull, const Vec3& point)
-{
-    const float reach = (hull.HitReach() > hull.boundsRadius ? hull.HitReach() : hull.boundsRadius) * 2.0f +
-                        Vec3Length(point - hull.position);
-    for (int i = 0; i < 14; ++i) {
-        const Vec3 dir = i < 6 ? Vec3(i == 0 ? 1.0f : (i == 1 ? -1.0f : 0.0f), i == 2 ? 1.0f : (i == 3 ? -1.0f : 0.0f),
-                                      i == 4 ? 1.0f : (i == 5 ? -1.0f : 0.0f))
-                               : Vec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
-        const Vec3 segment[2] = {point, point + Vec3Normalize(dir) * reach};
-        Vec3 at;
-        if (!hull.IntersectRays(segment, 0, &at, 0.0f)) return false;
-    }
-    return true;
-}
-
 // The surface point beside the hit, on a line along the segment offset square to it; false
 // where the face ends. The line reaches far back and on: on a face met at a glancing angle
 // the point beside lies far along it.
@@ -123,6 +106,22 @@ Vec3 FaceNormal(CUnit& u, const Vec3& from, const Vec3& to, const Vec3& hit)
 
 } // namespace
 
+// A centre already inside (put there by a script, or by a part that grew over it) may leave.
+bool HullEncloses(CUnit& hull, const Vec3& point)
+{
+    const float reach = (hull.HitReach() > hull.boundsRadius ? hull.HitReach() : hull.boundsRadius) * 2.0f +
+                        Vec3Length(point - hull.position);
+    for (int i = 0; i < 14; ++i) {
+        const Vec3 dir = i < 6 ? Vec3(i == 0 ? 1.0f : (i == 1 ? -1.0f : 0.0f), i == 2 ? 1.0f : (i == 3 ? -1.0f : 0.0f),
+                                      i == 4 ? 1.0f : (i == 5 ? -1.0f : 0.0f))
+                               : Vec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+        const Vec3 segment[2] = {point, point + Vec3Normalize(dir) * reach};
+        Vec3 at;
+        if (!hull.IntersectRays(segment, 0, &at, 0.0f)) return false;
+    }
+    return true;
+}
+
 void MoveHeldByHulls(CUnit& unit, const Vec3& step)
 {
     // Every ship, the player's and the game's own pilots', far from the camera too. Ships
@@ -141,7 +140,7 @@ void MoveHeldByHulls(CUnit& unit, const Vec3& step)
         const Vec3 dir = rest / len;
         Vec3 hit;
         CUnit* hull = NearestHull(unit.position, unit.position + dir * (len + skin), &unit, &hit);
-        if (!hull || Encloses(*hull, unit.position)) {
+        if (!hull || HullEncloses(*hull, unit.position)) {
             unit.position += rest;
             return;
         }

@@ -20,6 +20,11 @@ class CUnit;
 // bounces off. Other units, and ships that do not collide, simply move.
 void MoveHeldByHulls(CUnit& unit, const Vec3& step);
 
+// True when the point lies closed in by the unit's hull (its faces, parts and hit box): every
+// way out of it meets the hull. A point in the open middle of a ring, or in a bay's mouth, is
+// out, though it lies within the unit's box.
+bool HullEncloses(CUnit& hull, const Vec3& point);
+
 // The largest frame time the turn damping works with: a longer step would flip the
 // damping divisor's sign and make the turn grow instead of decay.
 constexpr float kMaxDampingStep = 0.15f;

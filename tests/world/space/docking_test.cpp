@@ -970,8 +970,9 @@ TEST_F(DockingBay, ParasiteLetsGoToAttackThenLatchesAgain)
     EXPECT_EQ(s->latchedCount, 1);
 }
 
-// The hero station of the data set: its gate bay gives the gate, the approach point
-// outside and the resting place inside, and the bay takes a ship.
+// The stations of the data set (the trade station and the hero station, the player's home
+// from the second space intro on): the gate bay gives the gate, the approach point outside
+// and the resting place inside, and the bay takes a ship.
 class DockingDataSet : public testutil::DataSetTest {
 protected:
     DockingDataSet() : DataSetTest("Data/Objects.hdr", true) {}
@@ -979,28 +980,31 @@ protected:
 
 TEST_P(DockingDataSet, HeroStationsGateBayLiesInFrontOfItsGate)
 {
-    const int savedWorld = g_WorldIndex;
-    g_WorldIndex = 1;
-    CUnit* s = new CUnit();
-    ASSERT_EQ(s->Load("Data/Space/Station/Base 01/Main.obj", 1000), 1);
-    s->position = Vec3(0, 0, 1000);
-    s->UpdateParts();
-    ASSERT_NE(s->FindGateBay(), nullptr);
-    Vec3 p[2];
-    s->GetGunPoints(p);
-    const Vec3 out = p[1] - p[0];
-    EXPECT_GT(Vec3Length(out), 30.0f);
-    // Both points lie off the station's centre on the same side, the outer one farther.
-    EXPECT_GT(Vec3Length(p[1] - s->position), Vec3Length(p[0] - s->position));
-    CUnit ship;
-    ship.objectClass = GCLASS_SPACE_SHIP;
-    ship.kind = GTYPE_SP_NPCSHIP;
-    s->hull = s->hullMax > 0.0f ? s->hullMax : 1.0f;
-    EXPECT_EQ(s->RequestDocking(&ship, 10), 1);
-    s->bayRequestUnit = nullptr;
-    s->Release();
-    delete s;
-    g_WorldIndex = savedWorld;
+    for (const char* model : {"Data/Space/Station/Base 01/Main.obj", "Data/Space/Station/Hero 01/Main.obj"}) {
+        SCOPED_TRACE(model);
+        const int savedWorld = g_WorldIndex;
+        g_WorldIndex = 1;
+        CUnit* s = new CUnit();
+        ASSERT_EQ(s->Load(model, 1000), 1);
+        s->position = Vec3(0, 0, 1000);
+        s->UpdateParts();
+        ASSERT_NE(s->FindGateBay(), nullptr);
+        Vec3 p[2];
+        s->GetGunPoints(p);
+        const Vec3 out = p[1] - p[0];
+        EXPECT_GT(Vec3Length(out), 30.0f);
+        // Both points lie off the station's centre on the same side, the outer one farther.
+        EXPECT_GT(Vec3Length(p[1] - s->position), Vec3Length(p[0] - s->position));
+        CUnit ship;
+        ship.objectClass = GCLASS_SPACE_SHIP;
+        ship.kind = GTYPE_SP_NPCSHIP;
+        s->hull = s->hullMax > 0.0f ? s->hullMax : 1.0f;
+        EXPECT_EQ(s->RequestDocking(&ship, 10), 1);
+        s->bayRequestUnit = nullptr;
+        s->Release();
+        delete s;
+        g_WorldIndex = savedWorld;
+    }
 }
 
 // While the player is inside the station, the pilot of a ship docking there walks into
