@@ -784,26 +784,32 @@ TEST_F(SectorSaveTest, SaveRatingAddsTheSessionOnce)
 // read back is whole and one write's, each pair one save's, and no sum is lost.
 TEST_F(SectorSaveTest, TwoCopiesWritingOnePilotAtOnceNeverSpoilEachOther)
 {
-    constexpr int kRounds = 30;
+    constexpr int kRounds = 60;
     const auto ini = [](int v) { return "[Video]\nVersion=" + std::to_string(v) + "\n" + std::string(v % 7 * 500, ';'); };
     pid_t copies[2];
     for (int c = 0; c < 2; ++c)
         if ((copies[c] = fork()) == 0) {
             bool ok = true;
-            for (int v = c * 1000; v < c * 1000 + kRounds; ++v) {
-                g_World.UnloadLocation();
-                station_ = NewStation();
-                station_->ore = (float)v;
-                for (int k = 0; k <= v % 3; ++k)  // pairs of different sizes
-                    Dock(station_, "Data/U/Armed/Main.obj", 8 + k, "Human/Mercenaries/Fighter")->statistics.kills = v;
-                g_LocationDirector.SetSessionTotals(0.0f, 1, 0.0f);
-                g_LocationDirector.SaveRating();
+            // A pause at every file step gives the other copy its chance to come between.
+            g_PlayerFileStep = [](const char*, int) { usleep(500); };
+            for (int v = c * 1000; v < c * 1000 + 40; ++v) {
                 const std::string text = ini(v);
-                ok = WriteSectorSave(2) && WritePlayerFile("Game.ini", text.data(), text.size()) &&
-                     g_LocationDirector.sessionKills == 0 && ok;
-                LoadSectorSave(2);
+                ok = WritePlayerFile("Game.ini", text.data(), text.size()) && ok;
+            }
+            for (int k = 0; k <= c; ++k)  // one ship in one copy's saves, two in the other's
+                Dock(station_, "Data/U/Armed/Main.obj", 8 + k, "Human/Mercenaries/Fighter");
+            for (int v = c * 1000 + 1; v <= c * 1000 + kRounds; ++v) {
+                station_->ore = (float)v;
+                for (int k = 0; k < station_->dockedCount; ++k)
+                    station_->dockedUnits[k]->statistics.kills = v;
+                ok = WriteSectorSave(2) && ok;
+                usleep(v % 5 * 1000);  // to come at any moment of the other copy's save
+                LoadSectorSave(2);  // this copy's save or the other's, whole
                 for (int k = 0; k < station_->dockedCount; ++k)
                     ok = ok && station_->dockedUnits[k]->statistics.kills == (int)station_->ore;
+                g_LocationDirector.SetSessionTotals(0.0f, 1, 0.0f);
+                g_LocationDirector.SaveRating();
+                ok = ok && g_LocationDirector.sessionKills == 0;
             }
             std::_Exit(ok ? 0 : 1);
         }
@@ -819,9 +825,8 @@ TEST_F(SectorSaveTest, TwoCopiesWritingOnePilotAtOnceNeverSpoilEachOther)
     char why[128];
     ASSERT_TRUE(DecodeSectorSaveDat((const uint8_t*)dat.data(), dat.size(), save.get(), why, sizeof why)) << why;
     ASSERT_TRUE(DecodeSectorSaveStat((const uint8_t*)stat.data(), stat.size(), save.get(), why, sizeof why)) << why;
-    const int v = (int)save->ore;
-    EXPECT_EQ(save->shipCount, v % 3 + 1);
-    EXPECT_EQ(save->ships[save->shipCount - 1].statistics.kills, v);
+    for (int k = 0; k < save->shipCount; ++k)
+        EXPECT_EQ(save->ships[k].statistics.kills, (int)save->ore);
     const std::string game = ReadFile("Game.ini");
     EXPECT_EQ(game, ini(std::atoi(game.c_str() + std::strlen("[Video]\nVersion="))));
     char kills[32];

@@ -75,8 +75,8 @@ struct HeldFolder {
 constexpr int kHeldFolders = 8;
 HeldFolder g_Held[kHeldFolders];
 int g_HeldCount = 0;
-// 10 ms each: a holder writes a few small files; one still holding after this is stopped.
-constexpr int kFolderLockWaits = 2000;
+// 1 ms each: a holder writes a few small files; one still holding after this is stopped.
+constexpr int kFolderLockWaits = 20000;
 
 } // namespace
 
@@ -328,7 +328,7 @@ PlayerFolderLock::PlayerFolderLock(const char* file)
             break;
         // An injected refusal stands for the whole wait.
         if (!injected) {
-            struct timespec t = {0, 10000000L};
+            struct timespec t = {0, 1000000L};
             nanosleep(&t, nullptr);
         }
     }
