@@ -44,14 +44,14 @@ bool Fault(const char* step, const std::string& path, int attempt)
     return error != 0;
 }
 
-// A rename is on the disk only once its folder is: without this a power cut may bring the
-// old file back, or leave neither.
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A rename is on the disk only once its folder is: without this a power cut may bring the
+// old file back, or leave neither.
 void SyncFolderOf(const std::string& path)
 {
     const std::string folder = FolderOf(path);
@@ -299,7 +299,7 @@ PlayerFolderLock::PlayerFolderLock(const char* file)
     // themselves meet the refusal and tell it.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || g_HeldCount == kHeldFolders) {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0)
             ::close(fd);
         return;
@@ -314,6 +314,11 @@ PlayerFolderLock::PlayerFolderLock(const char* file)
             entered_ = true;
             return;
         }
+    // Never reached: the game holds one or two folders at once.
+    if (g_HeldCount == kHeldFolders) {
+        ::close(fd);
+        return;
+    }
     int error = 0;
     for (int wait = 0;; ++wait) {
         const bool injected = Fault("lock", folder, wait);
@@ -326,7 +331,7 @@ PlayerFolderLock::PlayerFolderLock(const char* file)
             continue;
         if (error != EWOULDBLOCK || wait >= kFolderLockWaits)
             break;
-        // An injected refusal stands for the whole wait.
+        // An injected refusal costs no wait: a test asks for the whole wait at once.
         if (!injected) {
             struct timespec t = {0, 1000000L};
             nanosleep(&t, nullptr);

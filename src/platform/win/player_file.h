@@ -55,7 +55,8 @@ void ReleaseRunLock();
 // Copies of the game running in one folder take turns at a folder of player files: the
 // folder itself is locked while a group of its files is read and changed (a sector's pair, a
 // profile's sums), so neither copy meets the other's write half done, nor writes over it
-// unseen. Holds of one folder nest within a process; the kernel drops them with the process.
+// unseen. Holds of one folder nest within a process (player files are written from the main
+// thread alone); the kernel drops them with the process.
 class PlayerFolderLock {
 public:
     // Locks the folder that holds the file, waiting while another copy has it.
