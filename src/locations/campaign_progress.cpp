@@ -25,6 +25,15 @@ bool SaveWonSector(int sector)
 
 void DeleteSlotSectorSaves(int slot, int first, int last)
 {
+    char inFolder[512];
+    if (!SectorSavePath(inFolder, sizeof(inFolder), slot, 1, false))
+        return;
+    // Not while another copy playing this pilot writes one of them.
+    const PlayerFolderLock lock(inFolder);
+    if (!lock.Held()) {
+        DebugOutF("Sector saves: %s; none is deleted", PlayerFileError());
+        return;
+    }
     // From the last sector down: a kill part way leaves the earlier saves, never later ones
     // hidden behind a gap that a new save of the gap's sector would unlock again.
     for (int sector = last; sector >= first; --sector) {

@@ -203,11 +203,20 @@ bool CheckPilotProfile(int slot)
 {
     static int reported[kPilotFolders] = {};
     char path[512];
-    if (ProfileUnreadable(slot, path, sizeof(path))) {
-        std::string bytes;
-        const bool refused = ReadPlayerFile(path, &bytes) == PLAYER_FILE_REFUSED;
-        const std::string why = refused ? PlayerFileError() : "it holds no pilot name";
-        const bool kept = KeepAsBad(path);
+    std::string why;
+    bool unreadable, kept = false;
+    {
+        // Not a profile another copy is writing just now.
+        const PlayerFolderLock lock(PilotConfigPath(path, sizeof(path), slot) ? path : nullptr);
+        unreadable = lock.Held() && ProfileUnreadable(slot, path, sizeof(path));
+        if (unreadable) {
+            std::string bytes;
+            const bool refused = ReadPlayerFile(path, &bytes) == PLAYER_FILE_REFUSED;
+            why = refused ? PlayerFileError() : "it holds no pilot name";
+            kept = KeepAsBad(path);
+        }
+    }
+    if (unreadable) {
         if (kept || !reported[slot]) {
             DebugOutF("Pilot profile \"%s\" cannot be read (%s): %s; the slot and its saves are left alone", path,
                       why.c_str(), kept ? "kept as Player.cfg.bad" : "it cannot be set aside");
@@ -248,6 +257,15 @@ bool CreatePilotProfile(int slot, const char* name)
         DebugOutF("New pilot: the folder of slot %d cannot be made", slot);
         return false;
     }
+    // Another copy may have put a pilot here since its page was shown: his profile and
+    // saves stay his.
+    const PlayerFolderLock lock(path);
+    char taken[kPilotNameSize];
+    if (!lock.Held() || ReadPilotName(slot, taken, sizeof(taken))) {
+        DebugOutF("New pilot in slot %d refused: %s", slot,
+                  lock.Held() ? "another copy of the game has just put a pilot there" : PlayerFileError());
+        return false;
+    }
     char stored[kPilotNameSize];
     std::snprintf(stored, sizeof(stored), "%s", name);
     ProfileText profile;
@@ -272,9 +290,11 @@ bool DeletePilotProfile(int slot)
 {
     if (slot < 0 || slot >= kPilotSlots)
         return false;
-    char folder[512];
+    char folder[512], path[512];
     std::snprintf(folder, sizeof(folder), "%s/%02d", GetSaveRoot(), slot);
-    return DeleteDirectory(folder) == 1;
+    // Not in the middle of another copy's save.
+    const PlayerFolderLock lock(PilotConfigPath(path, sizeof(path), slot) ? path : nullptr);
+    return lock.Held() && DeleteDirectory(folder) == 1;
 }
 
 void SortPilotRatings(PilotRating* records, int count, int key)
@@ -322,9 +342,11 @@ void CLocationDirector::SaveRating()
     MakePilotFolder(g_PilotSlot);
 
     // The sums are written into the very text they were read from: a profile that cannot
-    // be read is never rewritten with the rating keys alone.
+    // be read is never rewritten with the rating keys alone. Another copy adding its own
+    // waits, or one of the two sums would be lost.
+    const PlayerFolderLock lock(path);
     ProfileText profile;
-    if (!profile.Load(path)) {
+    if (!lock.Held() || !profile.Load(path)) {
         DebugOutF("SaveRating: %s; the rating is not saved, the mission totals are kept", PlayerFileError());
         return;
     }

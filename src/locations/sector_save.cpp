@@ -326,25 +326,11 @@ int ApplySectorSave(CUnit* station, const SectorSave& save)
     return n;
 }
 
-bool WriteSectorSave(int sector)
+namespace {
+
+// The pair's files, with the pilot's folder held; *tell when the player gets the box.
+bool WriteSavePair(int sector, const char* dat, const char* stat, bool* tell)
 {
-    CUnit* station = g_HeroStation;
-    char dat[512];
-    char stat[512];
-    if (!SectorSavePath(dat, sizeof(dat), g_PilotSlot, sector, false) ||
-        !SectorSavePath(stat, sizeof(stat), g_PilotSlot, sector, true)) {
-        DebugOutF("WriteSectorSave: pilot slot %d or sector %d out of range", g_PilotSlot, sector);
-        return false;
-    }
-    if (!station) {
-        DebugOutF("WriteSectorSave: no hero station, sector %d not saved", sector);
-        return false;
-    }
-    // Without its folder every file of the save would fail for a reason that misleads.
-    if (!MakePilotFolder(g_PilotSlot)) {
-        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
-        return false;
-    }
     std::unique_ptr<SectorSave> save(new SectorSave());
     // A later sector saved where there was no save (a damaged one set aside, or never one)
     // starts the campaign anew from there: saves after it, made before, must not come back
@@ -360,21 +346,20 @@ bool WriteSectorSave(int sector)
         if (h >= 0 && !ReadDat(dat, save.get(), buffer.get())) {
             DebugOutF("WriteSectorSave: \"%s\" is a damaged save that could not be kept aside; it is not written over",
                       dat);
+            *tell = false;
             return false;
         }
         ForgetUnkept(dat);
     }
     // A won sector writes the next one's save without loading it: what an earlier save cut
     // short left of this pair is repaired first, or it would be taken for this save's.
-    if (!RecoverPair(dat, stat)) {
-        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
+    if (!RecoverPair(dat, stat))
         return false;
-    }
 
     if (anew && sector < 13)
         DeleteSlotSectorSaves(g_PilotSlot, sector + 1, 13);
 
-    CaptureSectorSave(station, save.get());
+    CaptureSectorSave(g_HeroStation, save.get());
     std::unique_ptr<uint8_t[]> datBytes(new uint8_t[kSaveMaxDatBytes]);
     uint8_t statBytes[kSaveMaxStatBytes];
     size_t datSize = 0, statSize = 0;
@@ -382,21 +367,48 @@ bool WriteSectorSave(int sector)
     // pair (RecoverSectorSavePair finishes or undoes a pair that a kill cut short).
     if (!EncodeSectorSave(*save, datBytes.get(), kSaveMaxDatBytes, &datSize, statBytes, sizeof(statBytes),
                           &statSize) ||
-        !WriteTempFile(dat, datBytes.get(), datSize)) {
-        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
+        !WriteTempFile(dat, datBytes.get(), datSize))
         return false;
-    }
     const bool statWritten = WriteTempFile(stat, statBytes, statSize);
     // Old statistics must never stay beside new ships: without new ones they are set aside
     // first, and come back only when the old ships stay too.
     if ((!statWritten && !SetAside(stat)) || !CommitSectorSaveDat(dat)) {
         UndoSectorSavePair(dat, stat);
-        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
         return false;
     }
     if (!FinishSectorSavePair(stat) || !statWritten)
         DebugOutF("WriteSectorSave: \"%s\" cannot be written, the statistics are left out", stat);
     return true;
+}
+
+} // namespace
+
+bool WriteSectorSave(int sector)
+{
+    char dat[512];
+    char stat[512];
+    if (!SectorSavePath(dat, sizeof(dat), g_PilotSlot, sector, false) ||
+        !SectorSavePath(stat, sizeof(stat), g_PilotSlot, sector, true)) {
+        DebugOutF("WriteSectorSave: pilot slot %d or sector %d out of range", g_PilotSlot, sector);
+        return false;
+    }
+    if (!g_HeroStation) {
+        DebugOutF("WriteSectorSave: no hero station, sector %d not saved", sector);
+        return false;
+    }
+    // Without its folder every file of the save would fail for a reason that misleads.
+    bool written = false, tell = true;
+    if (MakePilotFolder(g_PilotSlot)) {
+        // Another copy playing this pilot waits until the pair is whole; the box comes after,
+        // so a player's click never keeps that copy waiting.
+        const PlayerFolderLock lock(dat);
+        if (!lock.Held())
+            DebugOutF("WriteSectorSave: %s", PlayerFileError());
+        written = lock.Held() && WriteSavePair(sector, dat, stat, &tell);
+    }
+    if (!written && tell)
+        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
+    return written;
 }
 
 void LoadSectorSave(int sector)
@@ -414,19 +426,39 @@ void LoadSectorSave(int sector)
     std::unique_ptr<SectorSave> save(new SectorSave());
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kSaveMaxDatBytes]);
 
-    RecoverPair(dat, stat);
-
-    bool fromSkip = false;
-    if (!ReadDat(dat, save.get(), buffer.get())) {
+    // The pair is read whole, and set aside when damaged, while another copy playing this
+    // pilot waits: never half of its save, never its save in the middle of a write.
+    bool datRead = false, damaged = false, kept = false;
+    bool statsRead = false, statsDamaged = false, statsKept = false;
+    {
+        const PlayerFolderLock lock(dat);
+        const bool mine = lock.Held();
+        if (mine)
+            RecoverPair(dat, stat);
+        else
+            DebugOutF("LoadSectorSave: %s; nothing of the save is set aside", PlayerFileError());
+        datRead = ReadDat(dat, save.get(), buffer.get());
         // A damaged save is the player's progress: the pair is kept beside as .bad; one
         // that cannot be kept is never written over.
-        const bool damaged = IsThere(dat);
-        bool kept = false;
+        damaged = !datRead && IsThere(dat);
         if (damaged) {
-            kept = KeepPairAsBad(dat, stat);
+            kept = mine && KeepPairAsBad(dat, stat);
             if (!kept)
                 RememberUnkept(dat);
         }
+        if (datRead)
+            statsRead = ReadStat(stat, save.get(), buffer.get());
+        // Statistics there but refused are kept beside as .bad; the ships stay.
+        statsDamaged = datRead && !statsRead && IsThere(stat);
+        if (statsDamaged) {
+            statsKept = mine && KeepAsBad(stat);
+            if (!statsKept)
+                DebugOutF("Sector statistics \"%s\" cannot be kept aside: %s", stat, PlayerFileError());
+        }
+    }
+
+    bool fromSkip = false;
+    if (!datRead) {
         // A later sector without a readable save is the location's business.
         if (sector != 1) {
             if (damaged)
@@ -447,18 +479,8 @@ void LoadSectorSave(int sector)
         fromSkip = true;
     }
 
-    bool statsRead = false, statsTold = false;
-    if (!fromSkip) {
-        statsRead = ReadStat(stat, save.get(), buffer.get());
-        // Statistics there but refused are kept beside as .bad; the ships stay.
-        if (!statsRead && IsThere(stat)) {
-            const bool kept = KeepAsBad(stat);
-            if (!kept)
-                DebugOutF("Sector statistics \"%s\" cannot be kept aside: %s", stat, PlayerFileError());
-            TellDamaged("Can't load statistics on hero station!", stat, kept, kStatisticsAnew);
-            statsTold = true;
-        }
-    }
+    if (statsDamaged)
+        TellDamaged("Can't load statistics on hero station!", stat, statsKept, kStatisticsAnew);
     if (!statsRead && (fromSkip || sector == 1)) {
         char skip[64];
         SkipSavePath(skip, sizeof(skip), true);
@@ -466,7 +488,7 @@ void LoadSectorSave(int sector)
     }
     if (!statsRead) {
         // The ships matter more than their records: they come back with empty statistics.
-        if (!statsTold)
+        if (!statsDamaged)
             ShowMessage("Can't load statistics on hero station!", "Error!", MB_OK);
         for (int i = 0; i < save->shipCount; ++i)
             std::memset(&save->ships[i].statistics, 0, sizeof(CPilotStatistics));

@@ -83,9 +83,15 @@ void CreateTypedPilot()
         return;
     }
     int slot = -1;
-    for (int i = 0; i < kPilotSlots && slot < 0; ++i)
-        if (!g_PlayerNameButtons[i].IsEnabled() && !IsPilotSlotHeld(i) && IsPilotSlotUsable(i))
-            slot = i;
+    char other[kPilotNameSize];
+    for (int i = 0; i < kPilotSlots && slot < 0; ++i) {
+        if (g_PlayerNameButtons[i].IsEnabled() || IsPilotSlotHeld(i) || !IsPilotSlotUsable(i))
+            continue;
+        // A slot another copy of the game has filled since the page was shown is passed by.
+        if (ReadPilotName(i, other, sizeof(other)))
+            continue;
+        slot = i;
+    }
     if (slot < 0)
         return;
     if (!CreatePilotProfile(slot, g_PlayerName)) {

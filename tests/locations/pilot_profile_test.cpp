@@ -168,6 +168,7 @@ TEST_F(PilotProfileTest, DamagedProfilesKeepTheirSlotAndSaves)
     EXPECT_FALSE(CheckPilotProfile(1));
     EXPECT_FALSE(CheckPilotProfile(2));
     EXPECT_TRUE(CreatePilotProfile(2, "Boris"));
+    EXPECT_FALSE(CreatePilotProfile(2, "Ivan"));  // his, as when another copy just made him
     EXPECT_TRUE(DeletePilotProfile(2));
     EXPECT_FALSE(std::filesystem::exists("Save/02"));
 }
@@ -180,6 +181,7 @@ TEST_F(PilotProfileTest, RefusedNames)
     for (const Case& c : cases) {
         EXPECT_EQ(IsValidPilotName(c.name), c.ok) << (c.name ? c.name : "null");
         EXPECT_EQ(CreatePilotProfile(5, c.name), c.ok) << (c.name ? c.name : "null");
+        DeletePilotProfile(5);  // a slot holding a pilot takes no other
     }
     EXPECT_FALSE(CreatePilotProfile(10, "Bob"));
     EXPECT_FALSE(CreatePilotProfile(-1, "Bob"));

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -776,4 +777,59 @@ TEST_F(SectorSaveTest, SaveRatingAddsTheSessionOnce)
     GetPrivateProfileString("Player rating", "Ore transported", "", v, sizeof v, "Save/00/Player.cfg");
     EXPECT_FLOAT_EQ((float)std::atof(v), 10.5f);
     EXPECT_EQ(g_LocationDirector.sessionKills, 0);
+}
+
+// Two copies of the game in one folder play one pilot at once, each saving a sector, reading
+// it back, adding its rating and writing Game.ini, many times: every write is done, each file
+// read back is whole and one write's, each pair one save's, and no sum is lost.
+TEST_F(SectorSaveTest, TwoCopiesWritingOnePilotAtOnceNeverSpoilEachOther)
+{
+    constexpr int kRounds = 60;
+    const auto ini = [](int v) { return "[Video]\nVersion=" + std::to_string(v) + "\n" + std::string(v % 7 * 500, ';'); };
+    pid_t copies[2];
+    for (int c = 0; c < 2; ++c)
+        if ((copies[c] = fork()) == 0) {
+            bool ok = true;
+            // A pause at every file step gives the other copy its chance to come between.
+            g_PlayerFileStep = [](const char*, int) { usleep(500); };
+            for (int v = c * 1000; v < c * 1000 + 40; ++v) {
+                const std::string text = ini(v);
+                ok = WritePlayerFile("Game.ini", text.data(), text.size()) && ok;
+            }
+            for (int k = 0; k <= c; ++k)  // one ship in one copy's saves, two in the other's
+                Dock(station_, "Data/U/Armed/Main.obj", 8 + k, "Human/Mercenaries/Fighter");
+            for (int v = c * 1000 + 1; v <= c * 1000 + kRounds; ++v) {
+                station_->ore = (float)v;
+                for (int k = 0; k < station_->dockedCount; ++k)
+                    station_->dockedUnits[k]->statistics.kills = v;
+                ok = WriteSectorSave(2) && ok;
+                usleep(v % 5 * 1000);  // to come at any moment of the other copy's save
+                LoadSectorSave(2);  // this copy's save or the other's, whole
+                for (int k = 0; k < station_->dockedCount; ++k)
+                    ok = ok && station_->dockedUnits[k]->statistics.kills == (int)station_->ore;
+                g_LocationDirector.SetSessionTotals(0.0f, 1, 0.0f);
+                g_LocationDirector.SaveRating();
+                ok = ok && g_LocationDirector.sessionKills == 0;
+            }
+            std::_Exit(ok ? 0 : 1);
+        }
+    for (pid_t copy : copies) {
+        int status = -1;
+        ASSERT_EQ(waitpid(copy, &status, 0), copy);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const Folder folder = Snapshot("Save/00");
+    EXPECT_EQ(folder.size(), 3u);  // the pair and Player.cfg, nothing set aside or half-written
+    auto save = SampleSave();
+    const std::string dat = folder.at("Sector 02.dat"), stat = folder.at("Sector 02.stat");
+    char why[128];
+    ASSERT_TRUE(DecodeSectorSaveDat((const uint8_t*)dat.data(), dat.size(), save.get(), why, sizeof why)) << why;
+    ASSERT_TRUE(DecodeSectorSaveStat((const uint8_t*)stat.data(), stat.size(), save.get(), why, sizeof why)) << why;
+    for (int k = 0; k < save->shipCount; ++k)
+        EXPECT_EQ(save->ships[k].statistics.kills, (int)save->ore);
+    const std::string game = ReadFile("Game.ini");
+    EXPECT_EQ(game, ini(std::atoi(game.c_str() + std::strlen("[Video]\nVersion="))));
+    char kills[32];
+    GetPrivateProfileString("Player rating", "Enemy killed", "", kills, sizeof kills, "Save/00/Player.cfg");
+    EXPECT_STREQ(kills, std::to_string(2 * kRounds).c_str());
 }

@@ -44,12 +44,17 @@ bool Fault(const char* step, const std::string& path, int attempt)
     return error != 0;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // A rename is on the disk only once its folder is: without this a power cut may bring the
 // old file back, or leave neither.
 void SyncFolderOf(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = FolderOf(path);
     if (Fault("folder sync", folder, 0))
         return;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -61,6 +66,17 @@ void SyncFolderOf(const std::string& path)
 }
 
 int g_RunLock = -1;
+
+// The folders this process holds, each once whatever the holds nested in it.
+struct HeldFolder {
+    unsigned long long dev, ino;
+    int fd, depth;
+};
+constexpr int kHeldFolders = 8;
+HeldFolder g_Held[kHeldFolders];
+int g_HeldCount = 0;
+// 1 ms each: a holder writes a few small files; one still holding after this is stopped.
+constexpr int kFolderLockWaits = 20000;
 
 } // namespace
 
@@ -229,7 +245,9 @@ bool RemovePlayerFile(const char* path)
 
 bool WritePlayerFile(const char* path, const void* data, size_t size)
 {
-    if (!path || !WritePlayerTempFile(path, data, size))
+    // Another copy writing this file uses the same temporary file: one at a time.
+    const PlayerFolderLock lock(path);
+    if (!path || !lock.Held() || !WritePlayerTempFile(path, data, size))
         return false;
     const std::string temp = NormalizePath(path) + ".tmp";
     if (RenamePlayerFile(temp.c_str(), path))
@@ -270,4 +288,80 @@ void ReleaseRunLock()
     if (g_RunLock >= 0)
         ::close(g_RunLock);
     g_RunLock = -1;
+}
+
+PlayerFolderLock::PlayerFolderLock(const char* file)
+{
+    if (!file)
+        return;
+    const std::string folder = FolderOf(NormalizePath(file));
+    // A folder not there (or not to be opened) holds nothing of another copy's: the steps
+    // themselves meet the refusal and tell it.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    for (int i = 0; i < g_HeldCount; ++i)
+        if (g_Held[i].dev == dev_ && g_Held[i].ino == ino_) {
+            // Held already by this process: a second lock of its own would wait for ever.
+            ::close(fd);
+            ++g_Held[i].depth;
+            entered_ = true;
+            return;
+        }
+    // Never reached: the game holds one or two folders at once.
+    if (g_HeldCount == kHeldFolders) {
+        ::close(fd);
+        return;
+    }
+    int error = 0;
+    for (int wait = 0;; ++wait) {
+        const bool injected = Fault("lock", folder, wait);
+        if (!injected && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK || wait >= kFolderLockWaits)
+            break;
+        // An injected refusal costs no wait: a test asks for the whole wait at once.
+        if (!injected) {
+            struct timespec t = {0, 1000000L};
+            nanosleep(&t, nullptr);
+        }
+    }
+    if (error == EWOULDBLOCK) {
+        SetError("is kept busy by another copy of the game", folder, error);
+        held_ = false;
+        ::close(fd);
+        return;
+    }
+    // A file system without locks (some network ones): as safe as it gets there.
+    if (error) {
+        ::close(fd);
+        return;
+    }
+    g_Held[g_HeldCount++] = {dev_, ino_, fd, 1};
+    entered_ = true;
+}
+
+PlayerFolderLock::~PlayerFolderLock()
+{
+    if (!entered_)
+        return;
+    for (int i = 0; i < g_HeldCount; ++i)
+        if (g_Held[i].dev == dev_ && g_Held[i].ino == ino_) {
+            if (--g_Held[i].depth == 0) {
+                ::close(g_Held[i].fd);
+                g_Held[i] = g_Held[--g_HeldCount];
+            }
+            return;
+        }
 }

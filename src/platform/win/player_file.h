@@ -19,7 +19,7 @@ void PauseBeforeRetry(int attempt);
 // what a kill leaves, or fill the disk under the file.
 extern void (*g_PlayerFileStep)(const char* path, int after);
 // Tests only: asked at each attempt of a step ("open", "sync", "rename", "remove", "folder
-// sync") with the file or folder it touches; an error number returned fails that attempt
+// sync", "lock") with the file or folder it touches; an error number returned fails that attempt
 // with it, as the call itself would. Null in the game.
 extern int (*g_PlayerFileFault)(const char* step, const char* path, int attempt);
 
@@ -51,6 +51,28 @@ enum RunLock { RUN_LOCK_ALONE = 0, RUN_LOCK_SHARED = 1, RUN_LOCK_NONE = 2 };
 RunLock TakeRunLock();
 void ShareRunLock();
 void ReleaseRunLock();
+
+// Copies of the game running in one folder take turns at a folder of player files: the
+// folder itself is locked while a group of its files is read and changed (a sector's pair, a
+// profile's sums), so neither copy meets the other's write half done, nor writes over it
+// unseen. Holds of one folder nest within a process (player files are written from the main
+// thread alone); the kernel drops them with the process.
+class PlayerFolderLock {
+public:
+    // Locks the folder that holds the file, waiting while another copy has it.
+    explicit PlayerFolderLock(const char* file);
+    ~PlayerFolderLock();
+    PlayerFolderLock(const PlayerFolderLock&) = delete;
+    PlayerFolderLock& operator=(const PlayerFolderLock&) = delete;
+    // False when another copy kept the folder past a long wait (PlayerFileError says so):
+    // its files must not be touched. A folder not there, or a file system without locks,
+    // counts as held.
+    bool Held() const { return held_; }
+
+private:
+    unsigned long long dev_ = 0, ino_ = 0;
+    bool held_ = true, entered_ = false;
+};
 
 // What the last failed step of this module was and why, for the caller's log line.
 const char* PlayerFileError();

@@ -140,6 +140,9 @@ TEST_F(ProfileTest, PlayerFileStepsRetryPassingRefusalsAndKeepTheOldFile)
         {"rename", EBUSY, kPlayerFileTries, false},
         {"rename", EXDEV, 1, false},
         {"folder sync", EIO, 1, true},  // the file is in place: the write counts
+        {"lock", EWOULDBLOCK, 3, true},  // another copy writes in the folder: this one waits
+        {"lock", EWOULDBLOCK, 1 << 30, false},  // ... but not for a copy stopped holding it
+        {"lock", ENOLCK, 1, true},  // a file system without locks: written as before
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.step) + " refused " + std::to_string(r.times) + " times");
