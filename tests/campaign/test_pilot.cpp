@@ -923,7 +923,10 @@ void Pilot::Steer(const Vec3& point, float wantedSpeed, float stopWithin)
     Hold(VK_DOWN, p->angularStep.x < -wantPitch - 0.02f);
     Hold(VK_UP, p->angularStep.x > -wantPitch + 0.02f);
     const float d = Length(point - p->position);
-    float speed = std::fabs(yaw) > 0.5f || std::fabs(pitch) > 0.5f ? 0.0f : wantedSpeed;
+    // Turning about, the ship keeps some way on far from its point, as a player does: a ship
+    // turning still under fire is shot down.
+    const bool turning = std::fabs(yaw) > 0.5f || std::fabs(pitch) > 0.5f;
+    float speed = turning ? (d > 400.0f ? std::min(wantedSpeed, 35.0f) : 0.0f) : wantedSpeed;
     if (d < stopWithin) speed = 0.0f;
     Hold('W', p->speedPercent < speed - 3.0f);
     Hold('S', p->speedPercent > speed + 3.0f);
