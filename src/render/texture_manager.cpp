@@ -91,11 +91,10 @@ int CTextureManager::Load(const char* name, int mips, int slot)
         const std::string why = GfxTakeImageError();
         fileFailed = true;
         if (hr == D3DERR_NOTFOUND) {
-            toldByArchive = g_Settings.useFileManager;
+            toldByArchive = g_Settings.useFileManager && CFileManager::Refused(FILE_KIND_TEXTURES);
             std::snprintf(failure, sizeof failure, "the file is missing%s",
                           toldByArchive ? ": Data/Textures cannot be read" : "");
-        }
-        else if (readFailed)
+        } else if (readFailed)
             std::snprintf(failure, sizeof failure, "the file cannot be read");
         else if (!why.empty())
             std::snprintf(failure, sizeof failure, "the file is no picture that can be read: %s", why.c_str());
