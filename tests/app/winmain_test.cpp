@@ -8,6 +8,7 @@
 #include "flight_ui/cursor.h"
 #include "locations/location_director.h"
 #include "menus/game_menu.h"
+#include "menus/pilots_page.h"
 #include "platform/gfx/state_device.h"
 #include "platform/win/test_switches.h"
 #include "render/d3d_render.h"
@@ -296,6 +297,8 @@ namespace {
 struct RunPicture {
     unsigned long draws = 0;
     std::vector<float> units;
+    int menuPage = -1;
+    std::string pilot;   // the name the menu shows
 };
 RunPicture g_picture;
 constexpr unsigned kPictureFrame = 150;
@@ -306,6 +309,8 @@ void TakePicture(unsigned frame)
         return;
     if (auto* dev = static_cast<GfxStateDevice*>(g_D3DRender.device))
         g_picture.draws = dev->Counts().draws;
+    g_picture.menuPage = g_MenuPage;
+    g_picture.pilot = g_PlayerName;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
         const CUnit* u = CObjectList::units[1][i];
         g_picture.units.insert(g_picture.units.end(), {float(u->pilot.objectId), u->position.x, u->position.y, u->position.z, u->hull});
@@ -367,4 +372,7 @@ TEST_F(WinMainTest, ASecondStartInOneProcessPlaysAsTheFirst)
     EXPECT_EQ(secondFight.units, firstFight.units);
     EXPECT_EQ(secondMenu.draws, firstMenu.draws);
     EXPECT_EQ(secondMenu.units, firstMenu.units);
+    // The fights chose the demo pilot, as a start without the menu does; the next start has none.
+    EXPECT_EQ(secondMenu.menuPage, int(MENU_PAGE_PILOTS));
+    EXPECT_EQ(secondMenu.pilot, "");
 }
