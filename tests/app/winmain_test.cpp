@@ -297,8 +297,7 @@ namespace {
 struct RunPicture {
     unsigned long draws = 0;
     std::vector<float> units;
-    int menuPage = -1;
-    std::string pilot;   // the name the menu shows
+    int menuPage = -1; std::string pilot;   // the page and the pilot's name the menu shows
 };
 RunPicture g_picture;
 constexpr unsigned kPictureFrame = 150;
@@ -309,8 +308,7 @@ void TakePicture(unsigned frame)
         return;
     if (auto* dev = static_cast<GfxStateDevice*>(g_D3DRender.device))
         g_picture.draws = dev->Counts().draws;
-    g_picture.menuPage = g_MenuPage;
-    g_picture.pilot = g_PlayerName;
+    g_picture.menuPage = g_MenuPage, g_picture.pilot = g_PlayerName;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
         const CUnit* u = CObjectList::units[1][i];
         g_picture.units.insert(g_picture.units.end(), {float(u->pilot.objectId), u->position.x, u->position.y, u->position.z, u->hull});

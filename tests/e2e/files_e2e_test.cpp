@@ -40,8 +40,7 @@ bool MakeData(GameRun& run, Layout layout)
         std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
-        // As a player's install: with the archives, nothing loose stands in for a file they lack.
-        if (IsArchive(name) != (layout == Layout::ArchivesOnly))
+        if (IsArchive(name) != (layout == Layout::ArchivesOnly))   // nothing loose stands in for the archives
             continue;
         if (name == "Language.pd" && layout != Layout::LooseOnly)
             continue;
