@@ -91,6 +91,7 @@ void ResetForStart(bool restart)
     for (auto& world : g_SelectedLights)
         world[0] = world[1] = -1;
     g_CommMode = 0;
+    CFont::missingFile[0] = 0;
     g_PointerShown = g_PointerEnabled = g_WalkMarkerEnabled = g_PlanetClicksEnabled = 1;
     GameLocalSrand(0);
     ClearTypedChars();
@@ -133,6 +134,19 @@ void ClearTypedChars()
 {
     s_Typed.count = 0;
     g_TextInputChar = 0;
+}
+
+// A font the loaded World archive lacks leaves the menu without captions: the start ends
+// after the font's box, shut down as after a run.
+static bool EndStartOnMissingFont()
+{
+    if (!CFont::missingFile[0])
+        return false;
+    DebugOutF("Start-up: %s cannot be read, the game ends", CFont::missingFile);
+    ShutDown();
+    DestroyWindow(g_MainWindow);
+    g_MainWindow = nullptr;
+    return true;
 }
 
 bool StartUp(bool restart)
@@ -188,13 +202,17 @@ bool StartUp(bool restart)
         ShowStartLogo();
 
     InitGameInterface();
+    if (EndStartOnMissingFont())
+        return false;
     CCursor::Init();
     CGameMenu::Load();
+    if (EndStartOnMissingFont())
+        return false;
     g_World.Init();
     CObjectList::ResetNextId();
     g_LocationDirector.Init();
     CStationMenu::Create();
-    return true;
+    return !EndStartOnMissingFont();
 }
 
 // Esc in a running mission: the in-game menu with the leave question, or the end

@@ -198,6 +198,12 @@ bool CFileManager::Refused(int kind)
     return a >= 0 && g_Refused[a];
 }
 
+bool CFileManager::Loaded(int kind)
+{
+    const int a = ArchiveIndex(kind);
+    return a >= 0 && g_ArchiveEntries[a];
+}
+
 const char* CFileManager::ArchiveName(int kind)
 {
     int a = ArchiveIndex(kind);

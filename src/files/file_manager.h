@@ -65,6 +65,8 @@ public:
     static const char* ArchiveName(int kind);
     // True when the kind's archive is there but was refused by the last Init (its box was shown).
     static bool Refused(int kind);
+    // True when the last Init loaded the kind's archive.
+    static bool Loaded(int kind);
     // Loads one archive's index (and data, for the in-memory kinds). Returns 1 when loaded.
     static int LoadArchive(int kind);
 };

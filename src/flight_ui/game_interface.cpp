@@ -47,7 +47,9 @@ void InitGameInterface()
     box.Reset();
     box.height = box.targetHeight = 10.0f;
     CSubtitles::font.Load("Data/Misc/Fonts/Bengaly.25");
-    g_Cockpit.Init();
+    // The start ends on a font the World archive lacks: nothing more to load, nor to box.
+    if (!CFont::missingFile[0])
+        g_Cockpit.Init();
 }
 
 void ResetGameInterface()

@@ -389,7 +389,7 @@ int CD3DRender::LoadTexture(const char* texName, int mipLevels, int slot)
         char text[CTextureManager::kNameSize + 200];
         std::snprintf(text, sizeof text, "%s\n%s", read, textureManager.failure);
         DebugOutF("%s: %s", read, textureManager.failure);
-        if (g_TextureErrorMessages)
+        if (g_TextureErrorMessages && !textureManager.toldByArchive)
             ShowBox(window, text, "Load texture failed!", MB_ICONERROR);
         LogTextureLoadFailed(read);
         if (textureManager.fileFailed)

@@ -25,6 +25,20 @@ size_t DrawnLength(const char* text)
 
 } // namespace
 
+char CFont::missingFile[512];
+
+namespace {
+
+// The font stays empty; a file a loaded World archive lacks is kept for the start-up.
+int Fail(const char* file, const char* text)
+{
+    if (!CFont::missingFile[0] && CFileManager::Loaded(FILE_KIND_WORLD))
+        std::snprintf(CFont::missingFile, sizeof CFont::missingFile, "%s", file);
+    ShowMessage(text, kFontCaption, MB_OK);
+    return -1;
+}
+} // namespace
+
 CFont::CFont()
 {
     Clear();
@@ -52,10 +66,8 @@ int CFont::Load(const char* folder)
     std::snprintf(path, sizeof(path), "%s/Main.dat", name);
     uint32_t size = 0;
     int handle = CFileManager::Open(path, FILE_KIND_WORLD, &size);
-    if (handle == -1) {
-        ShowMessage("Init chars enumeration error!", kFontCaption, MB_OK);
-        return -1;
-    }
+    if (handle == -1)
+        return Fail(path, "Init chars enumeration error!");
     unsigned char list[kMaxChars];
     size_t got = CFileManager::Read(list, 1, sizeof(list), handle);
     CFileManager::Close(handle);
@@ -69,8 +81,7 @@ int CFont::Load(const char* folder)
     handle = CFileManager::Open(path, FILE_KIND_WORLD, &size);
     if (handle == -1) {
         count = 0;
-        ShowMessage("Open mask file error!", kFontCaption, MB_OK);
-        return -1;
+        return Fail(path, "Open mask file error!");
     }
     std::vector<unsigned char> mask(size);
     size_t maskRead = size ? CFileManager::Read(mask.data(), 1, size, handle) : 0;
@@ -78,8 +89,7 @@ int CFont::Load(const char* folder)
     if (ParseMask(mask.data(), maskRead) != 0) {
         DebugOutF("Font %s: the mask (%u bytes) does not describe its %d characters", name,
                   (unsigned)maskRead, (int)std::strlen((const char*)chars));
-        ShowMessage("Bad mask file!", kFontCaption, MB_OK);
-        return -1;
+        return Fail(path, "Bad mask file!");
     }
     return 0;
 }

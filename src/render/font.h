@@ -17,6 +17,9 @@ public:
     static constexpr int kMaxChars = 255;
     // One quad is kept free; a longer text is cut to this many characters.
     static constexpr int kMaxDrawnChars = 254;
+    // The first font file a loaded World archive failed to give since the start began (empty:
+    // none). Every caption would be missing: the start ends on it.
+    static char missingFile[512];
 
     char name[255];
     int count;

@@ -56,7 +56,7 @@ static GfxResult LoadThroughFileManager(const char* name, unsigned mips, GfxText
 
 int CTextureManager::Load(const char* name, int mips, int slot)
 {
-    fileFailed = false;
+    fileFailed = toldByArchive = false;
     std::snprintf(failure, sizeof failure, "%s", g_D3DRender.device ? "no free texture slot" : "no drawing device");
     if (!name || !g_D3DRender.device)
         return -1;
@@ -90,9 +90,11 @@ int CTextureManager::Load(const char* name, int mips, int slot)
         // Said as the player can act on it: the file is not there, or it is there but no picture.
         const std::string why = GfxTakeImageError();
         fileFailed = true;
-        if (hr == D3DERR_NOTFOUND)
-            std::snprintf(failure, sizeof failure, "the file is missing");
-        else if (readFailed)
+        if (hr == D3DERR_NOTFOUND) {
+            toldByArchive = g_Settings.useFileManager && CFileManager::Refused(FILE_KIND_TEXTURES);
+            std::snprintf(failure, sizeof failure, "the file is missing%s",
+                          toldByArchive ? ": Data/Textures cannot be read" : "");
+        } else if (readFailed)
             std::snprintf(failure, sizeof failure, "the file cannot be read");
         else if (!why.empty())
             std::snprintf(failure, sizeof failure, "the file is no picture that can be read: %s", why.c_str());

@@ -19,6 +19,8 @@ public:
     // Why the last Load failed, and whether the file itself is at fault (not a full table).
     char failure[160] = "";
     bool fileFailed = false;
+    // The file is missing because the Textures archive was refused: that archive's box told it.
+    bool toldByArchive = false;
     // Names whose file failed: not read again until every texture is released.
     std::set<std::string> failedNames;
 

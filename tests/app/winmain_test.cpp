@@ -8,6 +8,7 @@
 #include "flight_ui/cursor.h"
 #include "locations/location_director.h"
 #include "menus/game_menu.h"
+#include "menus/pilots_page.h"
 #include "platform/gfx/state_device.h"
 #include "platform/win/test_switches.h"
 #include "render/d3d_render.h"
@@ -231,6 +232,7 @@ TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
         std::vector<std::string> boxes; // on stderr once each
         const char* archive = "Objects"; // the one refused
         bool starts = true;
+        std::string hdr = "ab";          // its index
     } rows[] = {
         {"refused archive", 1, "",
          {"CFileManager: archive Data/Objects.hdr refused: index shorter than its entry count"},
@@ -239,7 +241,11 @@ TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
         {"refused World archive", 1, "",
          {"CFileManager: archive Data/World.hdr refused: index shorter than its entry count",
           "Start-up: Data/World cannot be read, the game ends", "CFileManager::Release() done!"},
-         {"[Error!] Can't read archive Data/World!"}, "World", false},
+         {"[Error!] Can't read archive Data/World!", "[Error!] Can't read language data file!"}, "World", false},
+        // A World archive without the fonts: the first font's box ends the start.
+        {"font missing", 1, "", {"Start-up: Data/Misc/Fonts/Arial.18/Main.dat cannot be read, the game ends",
+          "CFileManager::Release() done!"}, {"[Font error!] Init chars enumeration error!"}, "World", false,
+         std::string(4, '\0')},
         {"language file", 0,
          head + "\"Да\" \"Yes\"\n//////\n\n\nL00 Длинный\nL00 Long\n//////\n\n\n//////\n\n//////\n\n\n\n(Орел) (Eagle)\n//////\n",
          {"LoadLanguageData: 1 texts, 1 long texts, 0 + 0 phrases, 1 names"}, {}},
@@ -256,7 +262,7 @@ TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
                                   << r.fileManager << "\n";
         std::ofstream("debug.txt") << "a line of the last run\n";
         if (r.fileManager) {
-            std::ofstream(std::string("Data/") + r.archive + ".hdr") << "ab";
+            std::ofstream(std::string("Data/") + r.archive + ".hdr") << r.hdr;
             std::ofstream(std::string("Data/") + r.archive + ".pak") << "xx";
         }
         if (!r.language.empty()) std::ofstream("Data/Language.pd") << r.language;
@@ -264,8 +270,8 @@ TEST_F(WinMainTest, StartUpFileFaultsSurviveTheLogResetAndAreShownOnce)
         ASSERT_EQ(StartUp(false), r.starts);
         const std::string err = testing::internal::GetCapturedStderr();
         if (!r.starts) {
-            EXPECT_EQ(g_MainWindow, nullptr) << "no window opened";
-            EXPECT_EQ(err.find("[Font error!]"), std::string::npos) << err;
+            EXPECT_EQ(g_MainWindow, nullptr) << "no window left open";
+            EXPECT_EQ(err.rfind('['), err.rfind(r.boxes.back())) << "the start ends on its box\n" << err;
         }
         const std::vector<std::string> lines = LogLines();
         for (const std::string& l : r.lines) EXPECT_EQ(Count(lines, l), 1) << l;
@@ -291,6 +297,7 @@ namespace {
 struct RunPicture {
     unsigned long draws = 0;
     std::vector<float> units;
+    int menuPage = -1; std::string pilot;   // the page and the pilot's name the menu shows
 };
 RunPicture g_picture;
 constexpr unsigned kPictureFrame = 150;
@@ -301,6 +308,7 @@ void TakePicture(unsigned frame)
         return;
     if (auto* dev = static_cast<GfxStateDevice*>(g_D3DRender.device))
         g_picture.draws = dev->Counts().draws;
+    g_picture.menuPage = g_MenuPage, g_picture.pilot = g_PlayerName;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
         const CUnit* u = CObjectList::units[1][i];
         g_picture.units.insert(g_picture.units.end(), {float(u->pilot.objectId), u->position.x, u->position.y, u->position.z, u->hull});
@@ -362,4 +370,7 @@ TEST_F(WinMainTest, ASecondStartInOneProcessPlaysAsTheFirst)
     EXPECT_EQ(secondFight.units, firstFight.units);
     EXPECT_EQ(secondMenu.draws, firstMenu.draws);
     EXPECT_EQ(secondMenu.units, firstMenu.units);
+    // The fights chose the demo pilot, as a start without the menu does; the next start has none.
+    EXPECT_EQ(secondMenu.menuPage, int(MENU_PAGE_PILOTS));
+    EXPECT_EQ(secondMenu.pilot, "");
 }

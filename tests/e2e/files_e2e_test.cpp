@@ -40,8 +40,7 @@ bool MakeData(GameRun& run, Layout layout)
         std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
-        bool archive = IsArchive(name);
-        if (archive && layout != Layout::ArchivesOnly)
+        if (IsArchive(name) != (layout == Layout::ArchivesOnly))   // nothing loose stands in for the archives
             continue;
         if (name == "Language.pd" && layout != Layout::LooseOnly)
             continue;
@@ -150,6 +149,8 @@ TEST(FilesE2E, ADamagedArchiveIsToldByItsCause)
          {"[Error!] Can't read archive Data/Objects!\n",
           "[Error!] Hero is absent!\nNo ship can be loaded: Can't read archive Data/Objects!\n"},
          {"Can't read location data file", "not a whole number", "x missing", "y missing", "file ends inside"}},
+        // Told once by the archive, not again by every picture it lacks.
+        {"Textures", 0, {"[Error!] Can't read archive Data/Textures!\n"}, {"[Load texture failed!]"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.archive);

@@ -84,6 +84,7 @@ TEST_F(TextureManagerTest, AFailedTextureIsBoxedOnceWithWhyAndNotReadAgain)
     Start();
     g_TextureErrorMessages = 1;
     g_Settings.bmpToJpg = 1;
+    g_Settings.useFileManager = 1;   // no Textures archive here, none refused: read loose, and boxed
     struct Row {
         const char* name;
         std::vector<uint8_t> bytes;   // none: no file
