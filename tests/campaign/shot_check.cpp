@@ -100,6 +100,9 @@ const std::vector<ShotRow>& Table()
         {201, -1, 5, AllMoving, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 0.0f},
         // Second space intro: the three ships on their way in to the station.
         {201, -1, 6, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
+        // Second space intro: ship 101 lined up far out comes in to the gate past the eye,
+        // no speck waiting on the stars while the first ship docks.
+        {201, -1, 11, Leaves, {{By::Id, 101, "ship 101"}}, 40.0f},
         // The opening flights of sectors 9 and 12 to the arriving hero station.
         {9, -1, 0, All, {kHeroStation}},
         // Sector 12's fly: the arriving station passes beneath the eye on the way, so it is

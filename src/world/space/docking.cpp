@@ -48,6 +48,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kPlayerLapseSeconds = 20.0f;
 constexpr float kPlayerGateReach = 30.0f;
 constexpr float kNearToGate = 50.0f;
+constexpr float kHoldReach = 10.0f;  // a ship waiting for the bay stops this near its place
 // An unloading or loading cargo bay without a rate of its own moves a tenth of its
 // capacity per second; a ship without a cargo bay moves this much.
 constexpr float kDefaultCargoRate = 10.0f;
@@ -610,8 +611,15 @@ void RunAiApproach(CUnit& station, CUnit& ship, const BayGeometry& g, float dt)
         if (BayFree(station)) {
             EnterBay(station, ship, STAGE_IN_BAY);
         } else {
+            // It waits at the gate, clear of the ship in the bay: a ship lined up far out
+            // closes in first rather than stopping where it met the gate's axis.
             ship.dockingStage = STAGE_WAIT_AT_GATE;
-            ship.cruiseSpeed = 0.0f;
+            const float clear = kNearToGate + ship.boundsRadius;
+            const Vec3 hold = g.gate + g.out * clear;
+            const float d = Vec3Length(hold - ship.position);
+            const bool there = d < kHoldReach || Vec3Dot(ship.position - g.gate, g.out) < clear;
+            ship.destination = there ? g.gate : hold;
+            ship.cruiseSpeed = there ? 0.0f : std::min(ship.engineMax, d * 0.5f + 5.0f);
             ship.SteerToPoint(dt);
         }
         return;

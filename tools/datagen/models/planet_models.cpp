@@ -719,8 +719,9 @@ struct Folder {
 };
 
 // The first intro lands its craft with the origin over the pad's near edge and the body on
-// the pad, nearer the people, so that the orbiting camera keeps it whole in the picture.
-Model Shuttle01() { return Shuttle(3.5f, 9.5f, 2.0f, 0.7f); }
+// the pad straight ahead of it, nearer the people: the orbiting camera has it whole in the
+// picture from before it touches down (set off to its left, its nose stood past the edge).
+Model Shuttle01() { return Shuttle(3.5f, 9.5f, 0.0f, 0.7f); }
 Model Shuttle03() { return Shuttle(3.5f); }
 // The night's craft takes off towards the orbiting camera as often as not: small, and with its
 // body behind the point it flies, it stays whole in the picture until the fade.
