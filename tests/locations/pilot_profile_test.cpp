@@ -5,6 +5,7 @@
 #include "locations/campaign_progress.h"
 #include "locations/pilot_profile.h"
 #include "menus/end_game.h"
+#include "menus/pilots_page.h"
 #include "locations/sector_save_file.h"
 #include "platform/win/player_file.h"
 #include "platform/win/profile.h"
@@ -139,6 +140,8 @@ TEST_F(PilotProfileTest, DamagedProfilesKeepTheirSlotAndSaves)
         // Cut after the name: the name itself may be cut ("I" of "Ivan").
         {"cut in the name", "[Player data]\nName=I"},
         {"rating key lost", "[Player data]\nName=Ivan\n[Player rating]\nOre transported=5\nEnemy killed=1\n"},
+        {"cut in the last value", "[Player data]\nName=Ivan\n[Player rating]\nOre transported=5\nEnemy killed=1\n"
+                                  "Enemy killed score=12"},
     };
     g_Settings.debugOut = 1;
     for (const Row& r : rows) {
@@ -167,6 +170,10 @@ TEST_F(PilotProfileTest, DamagedProfilesKeepTheirSlotAndSaves)
         EXPECT_EQ(ReadFile(folder + "/Player.cfg.bad"), r.bytes);
         EXPECT_EQ(ReadFile(folder + "/Sector 01.dat"), "the pilot's progress");
     }
+    // The pilots page never lists a cut profile's name as a pilot.
+    WriteFile("Save/07/Player.cfg", "[Player data]\nName=I");
+    LoadPilotNames();
+    EXPECT_FALSE(g_PlayerNameButtons[7].IsEnabled());
     g_Settings.debugOut = 0;
     // While another copy holds the pilot's folder nothing of it is set aside or deleted.
     WriteFile("Save/03/Player.cfg", "[Player da");
