@@ -368,10 +368,7 @@ TEST_F(WinMainTest, ANewStartFindsNoMissionStationOrTurnOfTheLastRun)
     // The turn: the player holds D to the end of a fight.
     Play("[Game]\nSpace=1\n[Video]\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nStart logo=0\nUse game menu=0\n",
          "Test Fight", "90 focus_gained\n100 key_down D\n");
-    unsetenv("KORVANE_LOCATION");
-    unsetenv("KORVANE_INPUT");
-    unsetenv("KORVANE_FRAMES");
-    unsetenv("KORVANE_FRAME_MS");
+    for (const char* v : {"KORVANE_LOCATION", "KORVANE_INPUT", "KORVANE_FRAMES", "KORVANE_FRAME_MS"}) unsetenv(v);
     TestSwitchesReset();
     ASSERT_NE(g_RollRate, 0.0f) << "the fight did not turn";
     std::ofstream("Game.ini") << "[Game]\nSpace=1\n[Video]\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nStart logo=0\nUse game menu=0\n";
@@ -381,8 +378,7 @@ TEST_F(WinMainTest, ANewStartFindsNoMissionStationOrTurnOfTheLastRun)
     g_LocationDirector.LoadNextLocation();
     EndGame(0);
     g_World.RequestLocationKind(2, "Data/Locations.Planet/Inside");
-    ASSERT_EQ(g_GameMode, 1);
-    ASSERT_EQ(g_MissionResult, 0);
+    ASSERT_TRUE(g_GameMode == 1 && g_MissionResult == 0);
     ShutDown();
     ASSERT_TRUE(StartUp(false));
     EXPECT_EQ(g_GameMode, -1);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -314,11 +315,10 @@ TEST_F(LocationTest, MissingFileAndMissingPlayerAreFailures)
     DebugOut(nullptr);
     LoadSpace(std::string(3000, '\n'));
     g_Settings.debugOut = 0;
-    const std::string log = ReadFile("debug.txt");
-    size_t lines = 0;
-    for (size_t at = log.find("Main.loc("); at != std::string::npos; at = log.find("Main.loc(", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, size_t(kLocReportedFaults + 1)) << log;
+    std::istringstream log(ReadFile("debug.txt"));
+    int lines = 0;
+    for (std::string l; std::getline(log, l);) lines += l.find("Main.loc(") != std::string::npos;
+    EXPECT_EQ(lines, kLocReportedFaults + 1);
     EXPECT_EQ(g_LocationLoad.canRun, 0);
 }
 

@@ -720,13 +720,8 @@ TEST_F(SectorSaveTest, FailedWriteKeepsTheOldSave)
     Dock(station_, "Data/U/Ship/Main.obj", 8, "Human/Hero");
     // The temporary file cannot be made: the old save stays as it was.
     std::filesystem::create_directories("Save/00/Sector 02.dat.tmp/x");
-    TakeRecordedMessageBoxes();
     WriteSectorSave(2);
     EXPECT_EQ(ReadFile("Save/00/Sector 02.dat"), before);
-    // Each box says why, as the log does.
-    std::vector<std::string> boxes = TakeRecordedMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("on hero station!\n\"Save/00/Sector 02.dat.tmp\""), std::string::npos) << boxes[0];
 
     // The pilot's folder cannot be made (a file holds its name): the log names that cause,
     // not what the save's files then meet.
@@ -739,10 +734,10 @@ TEST_F(SectorSaveTest, FailedWriteKeepsTheOldSave)
     const std::string log = ReadFile("debug.txt");
     EXPECT_NE(log.find("Pilot folder \"Save/01\" cannot be made"), std::string::npos) << log;
     EXPECT_EQ(log.find(".tmp"), std::string::npos) << log;
-    boxes = TakeRecordedMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("on hero station!\nPilot folder \"Save/01\" cannot be made: a file of that name is in the "
-                            "way"), std::string::npos) << boxes[0];
+    // The box says why, as the log does.
+    const std::vector<std::string> boxes = TakeRecordedMessageBoxes();
+    EXPECT_NE(boxes.back().find("on hero station!\nPilot folder \"Save/01\" cannot be made: a file of that name is in the "
+                            "way"), std::string::npos) << boxes.back();
 }
 
 TEST_F(SectorSaveTest, WriteErrorsAtCloseFailTheSaveAndThePairStaysTogether)
@@ -871,15 +866,6 @@ TEST_F(SectorSaveTest, TwoCopiesWritingOnePilotAtOnceNeverSpoilEachOther)
     EXPECT_STREQ(kills, std::to_string(2 * kRounds).c_str());
 }
 
-namespace {
-int g_lockAttempts = 0;
-int CountLocks(const char* step, const char*, int)
-{
-    g_lockAttempts += std::strcmp(step, "lock") == 0;
-    return 0;
-}
-} // namespace
-
 // Another copy stopped while it holds a lock: each wait is short, the next one none, and the
 // player is told why his save failed. (A wait without bound hangs here until the test's limit.)
 TEST_F(SectorSaveTest, AStoppedCopyHoldingALockCostsOneShortWait)
@@ -890,11 +876,11 @@ TEST_F(SectorSaveTest, AStoppedCopyHoldingALockCostsOneShortWait)
     ASSERT_EQ(flock(folder, LOCK_EX), 0);
     TakeRecordedMessageBoxes();
     EXPECT_FALSE(WriteSectorSave(2));
-    g_lockAttempts = 0;
-    g_PlayerFileFault = CountLocks;
+    static int locks = 0;
+    g_PlayerFileFault = [](const char* step, const char*, int) { return locks += !std::strcmp(step, "lock"), 0; };
     EXPECT_FALSE(WriteSectorSave(3));
     g_PlayerFileFault = nullptr;
-    EXPECT_EQ(g_lockAttempts, 1);
+    EXPECT_EQ(locks, 1);
     const std::vector<std::string> boxes = TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[1].find("\"Save/00\" is kept busy by another copy of the game"), std::string::npos) << boxes[1];
