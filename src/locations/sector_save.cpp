@@ -192,7 +192,8 @@ bool ReadDat(const char* path, SectorSave* save, uint8_t* buffer)
     return ReadDatChecked(path, save, buffer) == DAT_READ;
 }
 
-// Damaged saves that could not be set aside: nothing writes over them in this run.
+// Saves this run cannot load and did not set aside (damaged ones that could not be, whole ones
+// naming data the install lacks): nothing writes over them in this run.
 constexpr int kUnkeptSaves = 16;
 char g_UnkeptSaves[kUnkeptSaves][512];
 int g_UnkeptSaveCount = 0;
@@ -372,7 +373,8 @@ bool WriteSavePair(int sector, const char* dat, const char* stat, bool* tell)
         if (h >= 0)
             CFileManager::Close(h);
         if (h >= 0 && !ReadDat(dat, save.get(), buffer.get())) {
-            DebugOutF("WriteSectorSave: \"%s\" is a damaged save that could not be kept aside; it is not written over",
+            DebugOutF("WriteSectorSave: \"%s\" is a save this run cannot load and did not set aside; it is not "
+                      "written over",
                       dat);
             *tell = false;
             return false;
