@@ -191,9 +191,19 @@ int ShowBox(PlatformWindow* window, const char* text, const char* caption, unsig
     return yesNo ? IDNO : IDOK;
 }
 
+namespace {
+int g_MessagesShown = 0;
+} // namespace
+
+int MessagesShown()
+{
+    return g_MessagesShown;
+}
+
 int ShowMessage(const char* text, const char* caption, unsigned type)
 {
     DebugOut(text);
+    ++g_MessagesShown;
     // While the game starts, one refused archive fails every font read from it: the same
     // box again in a row tells the player nothing new.
     char key[sizeof(g_LastMessage)];

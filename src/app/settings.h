@@ -49,6 +49,8 @@ void DebugOutF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogTextureLoadFailed(const char* name);
 // Logs the text, then shows a message box on the main window; returns the box's result.
 int ShowMessage(const char* text, const char* caption, unsigned type);
+// Boxes ShowMessage was asked for so far: a consequence told after its cause's box is only logged.
+int MessagesShown();
 // Shows a message box on the window (null: the main window) without logging it first. A box
 // that cannot be shown is logged whatever "Debug out" says (after start-up has emptied the
 // log) and answers OK, or No to a yes/no question.

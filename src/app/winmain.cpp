@@ -161,8 +161,12 @@ bool StartUp(bool restart)
     CFileManager::Init();
     LoadLanguageData();
 
+    // Taken before the log is emptied: a copy started beside another keeps that one's log.
+    const RunLock runLock = TakeRunLock();
     if (!restart) {
-        if (g_Settings.debugOut)
+        if (g_Settings.debugOut && runLock == RUN_LOCK_SHARED)
+            DebugOut("Start: another copy of the game runs in this folder; its lines stay in this log");
+        else if (g_Settings.debugOut)
             DebugOut(nullptr);
         RegisterClass(Title(), WndProc, kProgramIcon);
     }
@@ -172,9 +176,10 @@ bool StartUp(bool restart)
     if (CFileManager::Refused(FILE_KIND_WORLD)) {
         DebugOut("Start-up: Data/World cannot be read, the game ends");
         CFileManager::Release();
+        ReleaseRunLock();
         return false;
     }
-    ClearPlayerFileLeftovers();
+    ClearPlayerFileLeftovers(runLock);
 
     if (g_D3DRender.InitD3D(g_Settings.windowed) < 0)
         return false;

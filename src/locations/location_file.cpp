@@ -107,7 +107,14 @@ void CLocationFile::Close()
 void CLocationFile::Report(const char* what)
 {
     ++errors;
-    DebugOutF("%s(%d): %s", name, lineNumber, what);
+    // A wiped or foreign file fails on every line: its first faults say what it is, the
+    // rest would bury the log.
+    if (quiet)
+        return;
+    if (errors <= kLocReportedFaults)
+        DebugOutF("%s(%d): %s", name, lineNumber, what);
+    else if (errors == kLocReportedFaults + 1)
+        DebugOutF("%s(%d): %s; the file's further faults are not listed", name, lineNumber, what);
 }
 
 bool CLocationFile::ReadRaw(char* out, bool* cut)
@@ -547,6 +554,8 @@ bool AddSectionCounts(CLocationFile& file, LocRead (CLocationFile::*read)(Record
 int CountLocationEntries(const char* path)
 {
     CLocationFile file;
+    // The load reads the same lines next and says what is wrong with them.
+    file.quiet = true;
     if (!file.Open(path))
         return 0;
     int total = 0;

@@ -71,6 +71,9 @@ enum LocRead {
     LOC_READ_EOF = -1,      // the file ended inside the section (logged)
 };
 
+// Faults of one file written to the log each; one more line says that more follow.
+constexpr int kLocReportedFaults = 10;
+
 class CLocationFile {
 public:
     CLocationFile() = default;
@@ -156,6 +159,10 @@ private:
     int lineLength = 0;
     int lineNumber = 0;
     int errors = 0;
+
+public:
+    // Faults are counted but not logged (a pass that only counts).
+    bool quiet = false;
 };
 
 // Layout of a space Main.loc, as the loader and the counting pass walk it.

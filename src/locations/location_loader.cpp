@@ -584,6 +584,8 @@ void CreateOreSources(int players)
 void LoadSpace(CLocationFile& file)
 {
     CWorld& world = g_World;
+    // A box shown during the load (a save the install cannot load) told the cause already.
+    const int boxesBefore = MessagesShown();
     int lights = 0;
     bool ok = file.SkipLines(3) && file.NextLine();
     if (ok && (!file.IntValue(&lights) || lights < 0)) {
@@ -639,14 +641,19 @@ void LoadSpace(CLocationFile& file)
             // Said with its cause when the hero's ship may be among what did not load.
             char text[256] = "Hero is absent!";
             const int unloaded = g_LocationLoad.unloadedObjects;
-            if (CFileManager::Refused(FILE_KIND_OBJECTS))
-                std::snprintf(text, sizeof text, "Hero is absent!\nNo ship can be loaded: Can't read archive "
-                              "Data/Objects!");
-            else if (unloaded > 0)
+            if (unloaded > 0)
                 std::snprintf(text, sizeof text, "Hero is absent!\n%d object%s of this location cannot be loaded: "
                               "%s files are missing or damaged.", unloaded, unloaded == 1 ? "" : "s",
                               unloaded == 1 ? "its" : "their");
-            ShowMessage(text, "Error!", MB_OK);
+            // One failure, one box: the cause's own (the archive's at start-up, the location
+            // file's below, or one shown during the load) says more than its consequence.
+            const bool causeTold = !ok || MessagesShown() != boxesBefore ||
+                                   CFileManager::Refused(FILE_KIND_OBJECTS) ||
+                                   CFileManager::Refused(FILE_KIND_PRIVATE_DATA);
+            if (causeTold)
+                DebugOut("Hero is absent! (the cause has its own message)");
+            else
+                ShowMessage(text, "Error!", MB_OK);
             g_LocationLoad.playerMissing = 1;
         }
     }

@@ -131,6 +131,15 @@ bool PilotConfigPath(char* out, unsigned size, int slot)
     return n > 0 && (unsigned)n < size;
 }
 
+namespace {
+char g_PilotFolderError[600] = "";
+} // namespace
+
+const char* PilotFolderError()
+{
+    return g_PilotFolderError;
+}
+
 bool MakePilotFolder(int slot)
 {
     if (slot < 0 || slot >= kPilotFolders)
@@ -144,13 +153,17 @@ bool MakePilotFolder(int slot)
         errno = 0;
         if (!MakeDirectory(folder) && errno != EEXIST) {
             // The real cause (a read-only or full disk), not what a file inside it later meets.
-            DebugOutF("Pilot folder \"%s\" cannot be made: %s", folder, std::strerror(errno));
+            std::snprintf(g_PilotFolderError, sizeof(g_PilotFolderError), "Pilot folder \"%s\" cannot be made: %s",
+                          folder, std::strerror(errno));
+            DebugOut(g_PilotFolderError);
             return false;
         }
     }
     if (DirectoryExists(NormalizePath(folder).c_str()))
         return true;
-    DebugOutF("Pilot folder \"%s\" cannot be made: a file of that name is in the way", folder);
+    std::snprintf(g_PilotFolderError, sizeof(g_PilotFolderError),
+                  "Pilot folder \"%s\" cannot be made: a file of that name is in the way", folder);
+    DebugOut(g_PilotFolderError);
     return false;
 }
 
@@ -178,6 +191,31 @@ bool ProfileUnreadable(int slot, char* path, unsigned size)
     return PilotConfigPath(path, size, slot) && !ReadPilotName(slot, name, sizeof(name)) && PlayerFileMayExist(path);
 }
 
+// A profile with a name that lacks what the game always writes (the three rating keys, the
+// last line's end) was cut short: its name may be cut too, and its rating would read as 0.
+bool ProfileIncomplete(const char* path, std::string* why)
+{
+    std::string bytes;
+    if (ReadPlayerFile(path, &bytes) != PLAYER_FILE_READ)
+        return false;
+    ProfileText profile;
+    std::string name;
+    if (!profile.Load(path) || !profile.Find(kDataSection, "Name", &name) || name.empty())
+        return false;
+    for (const char* key : {kOreKey, kKillsKey, kScoreKey}) {
+        std::string value;
+        if (!profile.Find(kRatingSection, key, &value)) {
+            *why = std::string("[") + kRatingSection + "] \"" + key + "\" is missing";
+            return true;
+        }
+    }
+    if (bytes.back() != '\n') {
+        *why = "its last line has no end";
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsPilotSlotHeld(int slot)
@@ -185,6 +223,11 @@ bool IsPilotSlotHeld(int slot)
     char path[512];
     if (ProfileUnreadable(slot, path, sizeof(path)))
         return true;
+    std::string why;
+    char name[kPilotNameSize];
+    if (ReadPilotName(slot, name, sizeof(name)))
+        return ProfileIncomplete(path, &why);
+    // A profile set aside holds the slot for its saves until the player sees to it.
     char bad[600];
     std::snprintf(bad, sizeof(bad), "%s.bad", path);
     return path[0] && PlayerFileMayExist(bad);
@@ -213,8 +256,11 @@ bool CheckPilotProfile(int slot)
             std::string bytes;
             const bool refused = ReadPlayerFile(path, &bytes) == PLAYER_FILE_REFUSED;
             why = refused ? PlayerFileError() : "it holds no pilot name";
-            kept = KeepAsBad(path);
+        } else if (lock.Held() && path[0]) {
+            unreadable = ProfileIncomplete(path, &why);
         }
+        if (unreadable)
+            kept = KeepAsBad(path);
     }
     if (unreadable) {
         if (kept || !reported[slot]) {

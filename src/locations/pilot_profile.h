@@ -24,6 +24,8 @@ bool PilotConfigPath(char* out, unsigned size, int slot);
 // Makes the save root and the slot's folder "<save root>/NN" when they do not exist yet;
 // false when the folder is not there afterwards.
 bool MakePilotFolder(int slot);
+// Why the last MakePilotFolder failed, for the player's box.
+const char* PilotFolderError();
 
 // [Player data] "Name" of the slot's Player.cfg (empty when none); true when not empty.
 bool ReadPilotName(int slot, char* out, unsigned size);
@@ -36,9 +38,10 @@ bool IsValidPilotName(const char* name);
 // cannot be written.
 bool CreatePilotProfile(int slot, const char* name);
 
-// A slot whose Player.cfg cannot be read (cut, junk, empty) is held by that damaged
-// profile: the file is set aside as Player.cfg.bad (said once, with a message) and the
-// slot's sector saves stay its own, so no new pilot takes the slot. True when held.
+// A slot whose Player.cfg cannot be read (cut, junk, empty) or lacks what the game always
+// writes (a rating key, the last line's end) is held by that damaged profile: the file is
+// set aside as Player.cfg.bad (said once, with a message) and the slot's sector saves stay
+// its own, so no new pilot takes the slot. True when held.
 bool CheckPilotProfile(int slot);
 bool IsPilotSlotHeld(int slot);
 // False when something else than a folder takes the slot's folder name (a file "Save/NN"):

@@ -129,8 +129,21 @@ bool PilotFolderMissing(const char* folder)
     return true;
 }
 
-// Reads and checks the .dat; false when it is missing or refused.
-bool ReadDat(const char* path, SectorSave* save, uint8_t* buffer)
+// A name that holds a byte no path of the game has was damaged in the file; a clean one the
+// loaded data lack points at the install instead.
+bool IsCleanName(const char* name)
+{
+    for (const unsigned char* c = (const unsigned char*)name; *c; ++c)
+        if (*c < 32 || *c == 127)
+            return false;
+    return true;
+}
+
+enum DatRead { DAT_READ, DAT_REFUSED, DAT_DATA_MISSING };
+
+// Reads and checks the .dat. DAT_DATA_MISSING: the file is whole but names a ship or pilot
+// the loaded archives lack, the install's fault, not the save's.
+DatRead ReadDatChecked(const char* path, SectorSave* save, uint8_t* buffer)
 {
     size_t size = 0;
     if (!ReadWholeFile(path, buffer, kSaveMaxDatBytes, &size)) {
@@ -141,32 +154,46 @@ bool ReadDat(const char* path, SectorSave* save, uint8_t* buffer)
             CFileManager::Close(h);
             DebugOutF("Sector save \"%s\" refused: %u bytes, more than a save can hold", path, length);
         }
-        return false;
+        return DAT_REFUSED;
     }
     char why[128];
     if (!DecodeSectorSaveDat(buffer, size, save, why, sizeof(why))) {
         DebugOutF("Sector save \"%s\" refused: %s", path, why);
-        return false;
+        return DAT_REFUSED;
     }
     for (int i = 0; i < save->shipCount; ++i) {
-        // A ship path that names no description is damage too: the ship (the player's, it
-        // may be) would be left out at every start of the sector.
-        CDescFile description;
-        if (!description.Open(save->ships[i].path)) {
-            DebugOutF("Sector save \"%s\" refused: ship %d names the description \"%s\", which does not exist", path,
-                      i, save->ships[i].path);
-            return false;
-        }
-        if (PilotFolderMissing(save->ships[i].privateData)) {
-            DebugOutF("Sector save \"%s\" refused: ship %d names the pilot data \"%s\", which does not exist", path, i,
-                      save->ships[i].privateData);
-            return false;
+        const SectorSaveShip& ship = save->ships[i];
+        if (!IsCleanName(ship.path) || !IsCleanName(ship.privateData)) {
+            DebugOutF("Sector save \"%s\" refused: ship %d names a description or pilot data with a damaged name",
+                      path, i);
+            return DAT_REFUSED;
         }
     }
-    return true;
+    for (int i = 0; i < save->shipCount; ++i) {
+        // Without it the ship (the player's, it may be) would be left out at every start.
+        CDescFile description;
+        const char* lacking = nullptr;
+        if (!description.Open(save->ships[i].path))
+            lacking = save->ships[i].path;
+        else if (PilotFolderMissing(save->ships[i].privateData))
+            lacking = save->ships[i].privateData;
+        if (lacking) {
+            DebugOutF("Sector save \"%s\" cannot be loaded: ship %d names \"%s\", which the game's data lack; the "
+                      "save is left as it is",
+                      path, i, lacking);
+            return DAT_DATA_MISSING;
+        }
+    }
+    return DAT_READ;
 }
 
-// Damaged saves that could not be set aside: nothing writes over them in this run.
+bool ReadDat(const char* path, SectorSave* save, uint8_t* buffer)
+{
+    return ReadDatChecked(path, save, buffer) == DAT_READ;
+}
+
+// Saves this run cannot load and did not set aside (damaged ones that could not be, whole ones
+// naming data the install lacks): nothing writes over them in this run.
 constexpr int kUnkeptSaves = 16;
 char g_UnkeptSaves[kUnkeptSaves][512];
 int g_UnkeptSaveCount = 0;
@@ -250,6 +277,8 @@ void TellDamaged(const char* first, const char* path, bool kept, const char* sta
 }
 
 const char kSectorAnew[] = "Сектор начинается заново.";
+const char kDataLacking[] = "В данных игры нет того, что названо в сохранении: установка игры повреждена или неполна.";
+const char kSaveUntouched[] = "Сохранение оставлено как есть:";
 const char kStatisticsAnew[] = "Статистика пилотов начинается заново.";
 
 // What a save cut short left of the pair, finished or undone; false when it cannot be.
@@ -344,7 +373,8 @@ bool WriteSavePair(int sector, const char* dat, const char* stat, bool* tell)
         if (h >= 0)
             CFileManager::Close(h);
         if (h >= 0 && !ReadDat(dat, save.get(), buffer.get())) {
-            DebugOutF("WriteSectorSave: \"%s\" is a damaged save that could not be kept aside; it is not written over",
+            DebugOutF("WriteSectorSave: \"%s\" is a save this run cannot load and did not set aside; it is not "
+                      "written over",
                       dat);
             *tell = false;
             return false;
@@ -398,6 +428,7 @@ bool WriteSectorSave(int sector)
     }
     // Without its folder every file of the save would fail for a reason that misleads.
     bool written = false, tell = true;
+    std::string why;
     if (MakePilotFolder(g_PilotSlot)) {
         // Another copy playing this pilot waits until the pair is whole; the box comes after,
         // so a player's click never keeps that copy waiting.
@@ -405,9 +436,16 @@ bool WriteSectorSave(int sector)
         if (!lock.Held())
             DebugOutF("WriteSectorSave: %s", PlayerFileError());
         written = lock.Held() && WriteSavePair(sector, dat, stat, &tell);
+        if (!written)
+            why = PlayerFileError();
+    } else {
+        why = PilotFolderError();
     }
-    if (!written && tell)
-        ShowMessage("Can't write objects on hero station!", "Error!", MB_OK);
+    if (!written && tell) {
+        // The player gets the cause the log has: he may be the one to mend it.
+        const std::string text = "Can't write objects on hero station!" + (why.empty() ? "" : "\n" + why);
+        ShowMessage(text.c_str(), "Error!", MB_OK);
+    }
     return written;
 }
 
@@ -428,7 +466,7 @@ void LoadSectorSave(int sector)
 
     // The pair is read whole, and set aside when damaged, while another copy playing this
     // pilot waits: never half of its save, never its save in the middle of a write.
-    bool datRead = false, damaged = false, kept = false;
+    bool datRead = false, damaged = false, kept = false, dataMissing = false;
     bool statsRead = false, statsDamaged = false, statsKept = false;
     {
         const PlayerFolderLock lock(dat);
@@ -437,10 +475,16 @@ void LoadSectorSave(int sector)
             RecoverPair(dat, stat);
         else
             DebugOutF("LoadSectorSave: %s; nothing of the save is set aside", PlayerFileError());
-        datRead = ReadDat(dat, save.get(), buffer.get());
+        const DatRead read = ReadDatChecked(dat, save.get(), buffer.get());
+        datRead = read == DAT_READ;
+        // A save the install cannot load stays where it is, and is not written over while
+        // this run lacks the data.
+        dataMissing = read == DAT_DATA_MISSING;
+        if (dataMissing)
+            RememberUnkept(dat);
         // A damaged save is the player's progress: the pair is kept beside as .bad; one
         // that cannot be kept is never written over.
-        damaged = !datRead && IsThere(dat);
+        damaged = read == DAT_REFUSED && IsThere(dat);
         if (damaged) {
             kept = mine && KeepPairAsBad(dat, stat);
             if (!kept)
@@ -458,6 +502,14 @@ void LoadSectorSave(int sector)
     }
 
     bool fromSkip = false;
+    if (dataMissing) {
+        // Not even the default start: a sector played from it would write over later saves.
+        char text[1200];
+        std::snprintf(text, sizeof(text), "Can't load objects on hero station!\n%s\n%s\n%s",
+                      TranslateText(kDataLacking), TranslateText(kSaveUntouched), dat);
+        ShowMessage(text, "Error!", MB_OK);
+        return;
+    }
     if (!datRead) {
         // A later sector without a readable save is the location's business.
         if (sector != 1) {
@@ -501,10 +553,10 @@ void LoadSectorSave(int sector)
         WriteSectorSave(sector);
 }
 
-void ClearPlayerFileLeftovers()
+void ClearPlayerFileLeftovers(int runLock)
 {
     // What lies about may be another copy's write in progress, when one runs here.
-    const RunLock lock = TakeRunLock();
+    const RunLock lock = runLock < 0 ? TakeRunLock() : (RunLock)runLock;
     if (lock != RUN_LOCK_ALONE) {
         DebugOutF("Start: %s; what earlier runs left in Save/ stays until a start finds none",
                   lock == RUN_LOCK_SHARED ? "another copy of the game runs in this folder" : PlayerFileError());
@@ -530,7 +582,8 @@ void ClearPlayerFileLeftovers()
                 RecoverPair(dat, stat);
         }
     }
-    ShareRunLock();
+    if (!ShareRunLock())
+        DebugOutF("Start: %s; the game goes on", PlayerFileError());
 }
 
 int CountSavedSectors()

@@ -9,8 +9,9 @@ void LoadSectorSave(int sector);
 // Writes the hero station as the save of the sector; false (and said) when it could not.
 bool WriteSectorSave(int sector);
 // At start: what a kill left of the player's files (a profile's or Game.ini's temporary
-// files, the half-done pair of any sector) is finished or cleared.
-void ClearPlayerFileLeftovers();
+// files, the half-done pair of any sector) is finished or cleared. runLock: what the start's
+// TakeRunLock gave, or -1 to take it here.
+void ClearPlayerFileLeftovers(int runLock = -1);
 // Number of unlocked sectors of the current pilot.
 int CountSavedSectors();
 // Ships and ore at the start of the sector's save (0 and 0.0 without one).

@@ -285,6 +285,11 @@ bool DecodeSectorSaveStat(const uint8_t* data, size_t size, SectorSave* save, ch
         st.shotsOnTarget = r.I32(cut);
         st.oreDelivered = r.F32(cut);
         st.missionOreDelivered = r.F32(cut);
+        // Counts and the distances and ore summed up only grow from 0.
+        if (!r.error && (st.kills < 0 || st.missionKills < 0 || st.shotsFired < 0 || st.shotsOnTarget < 0))
+            r.error = "a count is negative";
+        if (!r.error && (st.distance < 0.0f || st.oreDelivered < 0.0f || st.missionOreDelivered < 0.0f))
+            r.error = "a distance or an amount of ore is negative";
     }
     if (r.error) {
         SetWhy(why, whySize, r.error);

@@ -124,13 +124,14 @@ void LoadPilotNames()
         CPlayerNameButton& b = g_PlayerNameButtons[slot];
         b.SetPressed(0);
         char name[kPilotNameSize];
-        if (ReadPilotName(slot, name, sizeof(name))) {
+        // A profile cut short still gives a name, maybe cut too: it is looked at first.
+        const bool damaged = CheckPilotProfile(slot);
+        if (!damaged && ReadPilotName(slot, name, sizeof(name))) {
             b.SetText(name, 1);
             ++g_PilotCount;
             if (first < 0)
                 first = slot;
         } else {
-            const bool damaged = CheckPilotProfile(slot);
             const bool blocked = !damaged && !IsPilotSlotUsable(slot);
             if (blocked)
                 DebugOutF("Pilot slot %d: its folder's name is taken by a file; new pilots go to other slots", slot);

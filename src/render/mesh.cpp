@@ -81,6 +81,8 @@ bool ParseMeshFile(const uint8_t* data, size_t size, MeshFileData* out)
         out->points[l].resize(size_t(n));
         if (n) r.Take(out->points[l].data(), size_t(n) * 12);
     }
+    // Nothing to draw and yet more bytes: a wiped file, whose zeros read as an empty mesh.
+    if ((s == 0 || v == 0) && r.Left() > 0) return false;
     return true;
 }
 

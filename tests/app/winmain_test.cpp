@@ -7,15 +7,22 @@
 #include "audio/audio_manager.h"
 #include "flight_ui/cursor.h"
 #include "locations/location_director.h"
+#include "menus/end_game.h"
 #include "menus/game_menu.h"
 #include "menus/pilots_page.h"
 #include "platform/gfx/state_device.h"
+#include "platform/win/player_file.h"
 #include "platform/win/test_switches.h"
 #include "render/d3d_render.h"
 #include "world/game_clock.h"
 #include "world/object_list.h"
 #include "world/objects/unit.h"
+#include "world/space/unit_space.h"
+#include "world/world.h"
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +111,15 @@ TEST_F(WinMainTest, RestartMovesTheSameWindowAndKeepsTheLog)
     EXPECT_EQ(Count(lines, "between the runs"), 1);
     EXPECT_EQ(Count(lines, "CD3DRender::FreeD3DRender() done!"), 1);
     ShutDown();
+
+    // A second copy started beside a running one leaves that one's log as it is.
+    std::ofstream("debug.txt") << "the other copy's line\n";
+    const int other = open(kRunLockFile, O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(flock(other, LOCK_SH), 0);
+    ASSERT_TRUE(StartUp(false));
+    ShutDown();
+    close(other);
+    EXPECT_EQ(Count(LogLines(), "the other copy's line"), 1);
 }
 
 TEST_F(WinMainTest, TheWindowShowsTheProgramsIconWhenTheDataSetHasIt)
@@ -338,6 +354,38 @@ RunPicture Play(const char* ini, const char* location, const char* input = nullp
     return g_picture;
 }
 } // namespace
+
+// What a run leaves of a mission (its mode and result), of a station entered and of a turn
+// held is reached as the game reaches it; the next start finds none of it.
+TEST_F(WinMainTest, ANewStartFindsNoMissionStationOrTurnOfTheLastRun)
+{
+    const fs::path game = KORVANE_GAME_DIR;
+    if (!fs::exists(game / "Data/Locations.hdr"))
+        GTEST_SKIP() << "the data set is not built";
+    fs::create_directory_symlink(game / "Data", dir_ / "Data");
+    setenv("KORVANE_FRAME_MS", "20", 1);
+    setenv("KORVANE_FRAMES", "152", 1);
+    // The turn: the player holds D to the end of a fight.
+    Play("[Game]\nSpace=1\n[Video]\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nStart logo=0\nUse game menu=0\n",
+         "Test Fight", "90 focus_gained\n100 key_down D\n");
+    for (const char* v : {"KORVANE_LOCATION", "KORVANE_INPUT", "KORVANE_FRAMES", "KORVANE_FRAME_MS"}) unsetenv(v);
+    TestSwitchesReset();
+    ASSERT_NE(g_RollRate, 0.0f) << "the fight did not turn";
+    std::ofstream("Game.ini") << "[Game]\nSpace=1\n[Video]\nWindowed=1\n[Audio]\nAudio=0\n[Misc]\nStart logo=0\nUse game menu=0\n";
+    ASSERT_TRUE(StartUp(false));
+    EXPECT_EQ(g_RollRate, 0.0f);
+    // The campaign begun, its mission ended, a station's interior asked for.
+    g_LocationDirector.LoadNextLocation();
+    EndGame(0);
+    g_World.RequestLocationKind(2, "Data/Locations.Planet/Inside");
+    ASSERT_TRUE(g_GameMode == 1 && g_MissionResult == 0);
+    ShutDown();
+    ASSERT_TRUE(StartUp(false));
+    EXPECT_EQ(g_GameMode, -1);
+    EXPECT_EQ(g_MissionResult, -1);
+    EXPECT_EQ(g_PendingLocationKind, -1);
+    ShutDown();
+}
 
 // A second WinMain in one process (as after a restart) plays as the first, frame for frame:
 // nothing of an earlier run carries over, neither into the same location nor into the menu,

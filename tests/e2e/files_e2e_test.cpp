@@ -144,11 +144,11 @@ TEST(FilesE2E, ADamagedArchiveIsToldByItsCause)
         {"World", 1, {"[Error!] Can't read archive Data/World!\n"},
          {"[Font error!]", "Init chars enumeration error!", "Create Direct3D OK"}},
         // The menu scene's file is read in step though none of its objects loads; the missing hero
-        // is told with its cause.
-        {"Objects", 0,
-         {"[Error!] Can't read archive Data/Objects!\n",
-          "[Error!] Hero is absent!\nNo ship can be loaded: Can't read archive Data/Objects!\n"},
-         {"Can't read location data file", "not a whole number", "x missing", "y missing", "file ends inside"}},
+        // is the archive's consequence, told by the archive's box alone.
+        {"Objects", 0, {"[Error!] Can't read archive Data/Objects!\n"},
+         {"Can't read location data file", "not a whole number", "x missing", "y missing", "file ends inside",
+          "[Error!] Hero is absent!"}},
+        {"PrivateData", 0, {"[Error!] Can't read archive Data/PrivateData!\n"}, {"[Error!] Hero is absent!"}},
         // Told once by the archive, not again by every picture it lacks.
         {"Textures", 0, {"[Error!] Can't read archive Data/Textures!\n"}, {"[Load texture failed!]"}},
     };

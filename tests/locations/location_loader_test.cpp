@@ -2,6 +2,7 @@
 // and station interiors, ship groups, asteroid fields and their guards, the lights and
 // their stars, the planet files, the network start table and the failure paths.
 #include "location_test_util.h"
+#include "app/settings.h"
 #include "platform/win/message_box.h"
 
 #include "locations/station_interiors.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -296,6 +298,27 @@ TEST_F(LocationTest, MissingFileAndMissingPlayerAreFailures)
     testing::internal::CaptureStderr();
     LoadSpace(whole.substr(0, whole.find("////////////")));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[Error!] Can't read location data file!"), std::string::npos);
+    EXPECT_EQ(g_LocationLoad.canRun, 0);
+    // Cut before any hero: one failure, the file's box alone.
+    g_World.UnloadLocation();
+    TakeRecordedMessageBoxes();
+    const std::string heroless = loc.Text();
+    LoadSpace(heroless.substr(0, heroless.find("////////////")));
+    std::vector<std::string> errors;
+    for (const std::string& box : TakeRecordedMessageBoxes())
+        if (box.rfind("[Error!]", 0) == 0) errors.push_back(box);
+    EXPECT_EQ(errors, std::vector<std::string>{"[Error!] Can't read location data file!"});
+    EXPECT_EQ(g_LocationLoad.playerMissing, 1);
+    // A wiped file (its archive entry reads as empty lines) fails on every line; the log
+    // gets its first faults and one line more.
+    g_Settings.debugOut = 1;
+    DebugOut(nullptr);
+    LoadSpace(std::string(3000, '\n'));
+    g_Settings.debugOut = 0;
+    std::istringstream log(ReadFile("debug.txt"));
+    int lines = 0;
+    for (std::string l; std::getline(log, l);) lines += l.find("Main.loc(") != std::string::npos;
+    EXPECT_EQ(lines, kLocReportedFaults + 1);
     EXPECT_EQ(g_LocationLoad.canRun, 0);
 }
 

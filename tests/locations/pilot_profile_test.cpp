@@ -5,9 +5,12 @@
 #include "locations/campaign_progress.h"
 #include "locations/pilot_profile.h"
 #include "menus/end_game.h"
+#include "menus/pilots_page.h"
 #include "locations/sector_save_file.h"
+#include "platform/win/player_file.h"
 #include "platform/win/profile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -134,6 +137,11 @@ TEST_F(PilotProfileTest, DamagedProfilesKeepTheirSlotAndSaves)
         {"junk", std::string("\x00\xFF\x13garbage\x00\x01", 12)},
         {"empty", ""},
         {"unreadable folder", "", 8, true},
+        // Cut after the name: the name itself may be cut ("I" of "Ivan").
+        {"cut in the name", "[Player data]\nName=I"},
+        {"rating key lost", "[Player data]\nName=Ivan\n[Player rating]\nOre transported=5\nEnemy killed=1\n"},
+        {"cut in the last value", "[Player data]\nName=Ivan\n[Player rating]\nOre transported=5\nEnemy killed=1\n"
+                                  "Enemy killed score=12"},
     };
     g_Settings.debugOut = 1;
     for (const Row& r : rows) {
@@ -162,7 +170,23 @@ TEST_F(PilotProfileTest, DamagedProfilesKeepTheirSlotAndSaves)
         EXPECT_EQ(ReadFile(folder + "/Player.cfg.bad"), r.bytes);
         EXPECT_EQ(ReadFile(folder + "/Sector 01.dat"), "the pilot's progress");
     }
+    // The pilots page never lists a cut profile's name as a pilot.
+    WriteFile("Save/07/Player.cfg", "[Player data]\nName=I");
+    LoadPilotNames();
+    EXPECT_FALSE(g_PlayerNameButtons[7].IsEnabled());
     g_Settings.debugOut = 0;
+    // While another copy holds the pilot's folder nothing of it is set aside or deleted.
+    WriteFile("Save/03/Player.cfg", "[Player da");
+    WriteFile("Save/03/Sector 02.dat", "progress");
+    Pilot(4, "Vera");
+    g_PlayerFileFault = [](const char* step, const char*, int) { return std::strcmp(step, "lock") ? 0 : EWOULDBLOCK; };
+    CheckPilotProfile(3);
+    EXPECT_FALSE(DeletePilotProfile(4));
+    DeleteSlotSectorSaves(3, 1, 13);
+    g_PlayerFileFault = nullptr;
+    EXPECT_EQ(ReadFile("Save/03/Player.cfg"), "[Player da");
+    EXPECT_EQ(ReadFile("Save/03/Sector 02.dat"), "progress");
+    EXPECT_TRUE(std::filesystem::exists("Save/04/Player.cfg"));
     // A readable profile and an empty slot hold nothing back.
     Pilot(1, "Anna");
     EXPECT_FALSE(CheckPilotProfile(1));

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "location_test_util.h"
+#include "platform/win/message_box.h"
 #include "locations/campaign_progress.h"
 #include "locations/pilot_profile.h"
 #include "locations/sector_save.h"
@@ -207,6 +208,13 @@ TEST(SectorSaveFile, RefusesDamagedFiles)
     char why[64];
     EXPECT_FALSE(DecodeSectorSaveStat(b.stat.data(), 36, out.get(), why, sizeof why));
     EXPECT_FALSE(DecodeSectorSaveStat(b.stat.data(), 108, out.get(), why, sizeof why));
+    // Flipped statistics: a count or a distance below 0 (offsets in the 36-byte record).
+    for (size_t at : {0u, 4u, 8u, 20u, 24u, 28u, 32u, 36u + 4u}) {
+        auto flipped = b.stat;
+        flipped[at + 3] |= 0x80;
+        EXPECT_FALSE(DecodeSectorSaveStat(flipped.data(), flipped.size(), out.get(), why, sizeof why)) << at;
+    }
+    EXPECT_TRUE(DecodeSectorSaveStat(b.stat.data(), b.stat.size(), out.get(), why, sizeof why));
     s->shipCount = 17;
     EXPECT_FALSE(EncodeSectorSave(*s, b.dat.data(), b.dat.size(), nullptr, b.stat.data(), b.stat.size(), nullptr));
 }
@@ -461,7 +469,11 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
         {"cut .stat, sector 1", 1, goodDat, goodStat.substr(0, 20), "", "", false, 1, 77.0f, false, "good", 0, "",
          false, {"Can't load statistics on hero station!", "Save/00/Sector 01.stat.bad",
                  "Статистика пилотов начинается заново."}, false, 0, true},
-        {"pilot folder missing", 3, ghostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
+        // Whole saves naming data the install lacks: the install's fault, the save stays as it is.
+        {"pilot folder missing, sector 3", 3, ghostDat, goodStat, "", "", false, 0, 4.0f, false, ghostDat, 1, "", false,
+         {"Save/00/Sector 03.dat"}},
+        {"pilot folder missing, sector 1", 1, ghostDat, goodStat, "", "", false, 0, 4.0f, false, ghostDat, 1, "", false,
+         {"Сохранение оставлено как есть:", "Save/00/Sector 01.dat"}},
         {"ship path damaged, sector 3", 3, lostDat, goodStat, "", "", false, 0, 4.0f, true, "", 1},
         {"ship path damaged, sector 1", 1, lostDat, goodStat, "", "", false, 2, 12.5f, true, "good", 1},
         {"junk .dat, .bad cannot be made", 1, cut, goodStat, "", "", true, 2, 12.5f, false, cut, 1, "", false,
@@ -554,6 +566,22 @@ TEST_F(SectorSaveTest, DamagedAndTornSavesTable)
     LoadSectorSave(1);
     WriteSectorSave(1);
     EXPECT_EQ(ReadFile("Save/00/Sector 01.dat"), cut);
+
+    // Once the install has the pilot data again, the save left alone loads; until then no
+    // save of that sector writes over it.
+    std::filesystem::remove_all("Save/00");
+    WriteFile("Save/00/Sector 01.dat", goodDat);
+    WriteFile("Save/00/Sector 02.dat", ghostDat);
+    WriteFile("Save/00/Sector 03.dat", goodDat);
+    LoadSectorSave(2);
+    WriteSectorSave(2);
+    EXPECT_EQ(ReadFile("Save/00/Sector 02.dat"), ghostDat);
+    EXPECT_EQ(CountSavedSectors(), 3);
+    WritePilot("Human/Nobody", "WORLD_STATUS_NEUTRAL");
+    g_World.UnloadLocation();
+    station_ = NewStation();
+    LoadSectorSave(2);
+    EXPECT_EQ(station_->dockedCount, 2);
 
     // A damaged later save set aside opens a gap: once its sector is saved again, the saves
     // after it (made before) do not come back.
@@ -706,6 +734,10 @@ TEST_F(SectorSaveTest, FailedWriteKeepsTheOldSave)
     const std::string log = ReadFile("debug.txt");
     EXPECT_NE(log.find("Pilot folder \"Save/01\" cannot be made"), std::string::npos) << log;
     EXPECT_EQ(log.find(".tmp"), std::string::npos) << log;
+    // The box says why, as the log does.
+    const std::vector<std::string> boxes = TakeRecordedMessageBoxes();
+    EXPECT_NE(boxes.back().find("on hero station!\nPilot folder \"Save/01\" cannot be made: a file of that name is in the "
+                            "way"), std::string::npos) << boxes.back();
 }
 
 TEST_F(SectorSaveTest, WriteErrorsAtCloseFailTheSaveAndThePairStaysTogether)
@@ -832,4 +864,33 @@ TEST_F(SectorSaveTest, TwoCopiesWritingOnePilotAtOnceNeverSpoilEachOther)
     char kills[32];
     GetPrivateProfileString("Player rating", "Enemy killed", "", kills, sizeof kills, "Save/00/Player.cfg");
     EXPECT_STREQ(kills, std::to_string(2 * kRounds).c_str());
+}
+
+// Another copy stopped while it holds a lock: each wait is short, the next one none, and the
+// player is told why his save failed. (A wait without bound hangs here until the test's limit.)
+TEST_F(SectorSaveTest, AStoppedCopyHoldingALockCostsOneShortWait)
+{
+    Dock(station_, "Data/U/Hero/Main.obj", 7, "Human/Hero");
+    std::filesystem::create_directories("Save/00");
+    const int folder = open("Save/00", O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    TakeRecordedMessageBoxes();
+    EXPECT_FALSE(WriteSectorSave(2));
+    static int locks = 0;
+    g_PlayerFileFault = [](const char* step, const char*, int) { return locks += !std::strcmp(step, "lock"), 0; };
+    EXPECT_FALSE(WriteSectorSave(3));
+    g_PlayerFileFault = nullptr;
+    EXPECT_EQ(locks, 1);
+    const std::vector<std::string> boxes = TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find("\"Save/00\" is kept busy by another copy of the game"), std::string::npos) << boxes[1];
+    close(folder);
+
+    // Stopped in its start, before sharing the run lock: this start goes on.
+    WriteFile("Save/00/Player.cfg.tmp", "half");
+    const int run = open(kRunLockFile, O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(flock(run, LOCK_EX), 0);
+    ClearPlayerFileLeftovers();
+    close(run);
+    EXPECT_TRUE(std::filesystem::exists("Save/00/Player.cfg.tmp"));
 }

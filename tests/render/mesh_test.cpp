@@ -82,6 +82,9 @@ TEST(MeshFile, DamagedFilesAreRefused)
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     EXPECT_TRUE(ParseMeshFile(longer.data(), longer.size(), &f));
+    // But a wiped file reads as a mesh of nothing followed by zeros.
+    const std::vector<uint8_t> zeros(good.size(), 0);
+    EXPECT_FALSE(ParseMeshFile(zeros.data(), zeros.size(), &f));
 
     auto refused = [&](auto edit) {
         std::vector<uint8_t> b = good;

@@ -75,8 +75,28 @@ struct HeldFolder {
 constexpr int kHeldFolders = 8;
 HeldFolder g_Held[kHeldFolders];
 int g_HeldCount = 0;
-// 1 ms each: a holder writes a few small files; one still holding after this is stopped.
-constexpr int kFolderLockWaits = 20000;
+// 1 ms each: a holder writes a few small files; one still holding after this is stopped,
+// and the player must not see the game freeze for it.
+constexpr int kFolderLockWaits = 2000;
+// After a folder was kept busy that long, a lock tried within this span does not wait again:
+// one stopped copy must not cost a wait per file (the pilots page looks at ten).
+constexpr long long kBusyMemoryMs = 10000;
+long long g_BusyUntilMs = 0;
+// The run lock is shared within about this many milliseconds, or not at all.
+constexpr int kRunLockWaits = 2000;
+
+long long NowMs()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+void PauseOneMs()
+{
+    struct timespec t = {0, 1000000L};
+    nanosleep(&t, nullptr);
+}
 
 } // namespace
 
@@ -275,12 +295,25 @@ RunLock TakeRunLock()
     return RUN_LOCK_SHARED;
 }
 
-void ShareRunLock()
+bool ShareRunLock()
 {
-    // Waits while a copy starting beside this one clears what lies about.
-    if (g_RunLock >= 0)
-        while (::flock(g_RunLock, LOCK_SH) != 0 && errno == EINTR) {
-        }
+    if (g_RunLock < 0)
+        return false;
+    // Waits a little while a copy starting beside this one clears what lies about; one
+    // stopped in its start must not hold every later start.
+    for (int wait = 0; wait <= kRunLockWaits; ++wait) {
+        const bool injected = Fault("lock", kRunLockFile, wait);
+        if (!injected && ::flock(g_RunLock, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            break;
+        if (!injected)
+            PauseOneMs();
+    }
+    SetError("is held by another copy of the game that does not finish its start", kRunLockFile, errno);
+    return false;
 }
 
 void ReleaseRunLock()
@@ -320,6 +353,7 @@ PlayerFolderLock::PlayerFolderLock(const char* file)
         return;
     }
     int error = 0;
+    const int waits = NowMs() < g_BusyUntilMs ? 0 : kFolderLockWaits;
     for (int wait = 0;; ++wait) {
         const bool injected = Fault("lock", folder, wait);
         if (!injected && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -329,15 +363,14 @@ PlayerFolderLock::PlayerFolderLock(const char* file)
         error = errno;
         if (error == EINTR)
             continue;
-        if (error != EWOULDBLOCK || wait >= kFolderLockWaits)
+        if (error != EWOULDBLOCK || wait >= waits)
             break;
         // An injected refusal costs no wait: a test asks for the whole wait at once.
-        if (!injected) {
-            struct timespec t = {0, 1000000L};
-            nanosleep(&t, nullptr);
-        }
+        if (!injected)
+            PauseOneMs();
     }
     if (error == EWOULDBLOCK) {
+        g_BusyUntilMs = NowMs() + kBusyMemoryMs;
         SetError("is kept busy by another copy of the game", folder, error);
         held_ = false;
         ::close(fd);

@@ -49,7 +49,9 @@ bool CloseWrittenFile(std::FILE* f, int attempt = 0);
 constexpr char kRunLockFile[] = "Korvane.lock";
 enum RunLock { RUN_LOCK_ALONE = 0, RUN_LOCK_SHARED = 1, RUN_LOCK_NONE = 2 };
 RunLock TakeRunLock();
-void ShareRunLock();
+// The lock shared, waiting a few seconds at most for a copy in its start; false (said by
+// PlayerFileError) when that copy kept it.
+bool ShareRunLock();
 void ReleaseRunLock();
 
 // Copies of the game running in one folder take turns at a folder of player files: the
@@ -64,7 +66,8 @@ public:
     ~PlayerFolderLock();
     PlayerFolderLock(const PlayerFolderLock&) = delete;
     PlayerFolderLock& operator=(const PlayerFolderLock&) = delete;
-    // False when another copy kept the folder past a long wait (PlayerFileError says so):
+    // False when another copy kept the folder past a wait of a few seconds, or at once when
+    // one kept a folder so within the last seconds (PlayerFileError says so):
     // its files must not be touched. A folder not there, or a file system without locks,
     // counts as held.
     bool Held() const { return held_; }
