@@ -19,6 +19,8 @@ CSound* g_MainButtonPressSound = nullptr;
 
 namespace {
 
+constexpr unsigned kCaptionPlate = 0xF0000000u;
+
 unsigned Argb(unsigned alpha, unsigned r, unsigned g, unsigned b)
 {
     return (alpha & 255u) << 24 | (r & 255u) << 16 | (g & 255u) << 8 | (b & 255u);
@@ -74,7 +76,11 @@ int CButton::OnMouseDown()
 
 int CButton::IsMouseOver()
 {
-    const int over = g_MouseX > left && g_MouseX < right && g_MouseY > top && g_MouseY < bottom;
+    int over = g_MouseX > left && g_MouseX < right && g_MouseY > top && g_MouseY < bottom;
+    if (!over && ovalRX > 0.0f && ovalRY > 0.0f) {
+        const float dx = (g_MouseX - ovalX) / ovalRX, dy = (g_MouseY - ovalY) / ovalRY;
+        over = dx * dx + dy * dy < 1.0f;
+    }
     return HoverWith(over, g_ButtonMouseInSound);
 }
 
@@ -248,13 +254,20 @@ void CMainMenuButton::Draw(int active)
     };
     if (active && IsMouseOver()) {
         ring(&hoverRing, 1, pressed);
-        unsigned text = Argb(255, 50, 150, 250);
+        unsigned text = Argb(255, 50, 150, 250), glow = Argb(0, 50, 150, 250);
         if (pressed)
             text = Argb(255, 150, 200, 250);
         else if (!enabled)
-            text = Argb(255, 0, 50, 100);
-        if (font)
-            font->DrawTextSparkle(left, top, caption, text, Argb(0, 50, 150, 250), kMenuSparkleSpread, 1.0f);
+            // Greyed, yet legible: a dark blue would vanish in its own glow.
+            text = Argb(255, 150, 150, 165), glow = Argb(0, 60, 60, 80);
+        if (font) {
+            // The caption starts over its ring's bright rim: a dark plate keeps it apart.
+            const float x0 = left - 4.0f, x1 = right + 6.0f, y0 = top, y1 = bottom;
+            DrawScreenQuad(0x00000000u, 0x00000000u, x0 - 10.0f, y0, x0, y1, kCaptionPlate, kCaptionPlate, nullptr);
+            DrawScreenQuadColour(kCaptionPlate, x0, y0, x1, y1, nullptr);
+            DrawScreenQuad(kCaptionPlate, kCaptionPlate, x1, y0, x1 + 10.0f, y1, 0x00000000u, 0x00000000u, nullptr);
+            font->DrawTextSparkle(left, top, caption, text, glow, kMenuSparkleSpread, 1.0f);
+        }
     } else {
         ring(&idleRing, pressed, 0);
     }
