@@ -21,6 +21,12 @@ namespace {
 
 constexpr unsigned kCaptionPlate = 0xF0000000u;
 
+// A glow as bright as its letters blurs them into it: the caption read as disabled.
+unsigned HalfGlow(unsigned glow)
+{
+    return (glow >> 1) & 0x007F7F7Fu;
+}
+
 unsigned Argb(unsigned alpha, unsigned r, unsigned g, unsigned b)
 {
     return (alpha & 255u) << 24 | (r & 255u) << 16 | (g & 255u) << 8 | (b & 255u);
@@ -162,7 +168,7 @@ void CMenuButton::Draw(float drawScale)
         text = Argb(255, ((textColour >> 16) + bonus) % 256, (((textColour >> 8) & 255) + bonus) % 256, textColour & 255);
     const unsigned glow = Argb(0, ((glowColour >> 16) + bonus) % 256, (((glowColour >> 8) & 255) + bonus) % 256,
                                glowColour & 255);
-    font->DrawTextSparkle(left, top, caption, text, glow, kMenuSparkleSpread, s);
+    font->DrawTextSparkle(left, top, caption, text, HalfGlow(glow), kMenuSparkleSpread, s);
 }
 
 // ---- CPlayerNameButton -------------------------------------------------------
@@ -254,7 +260,7 @@ void CMainMenuButton::Draw(int active)
     };
     if (active && IsMouseOver()) {
         ring(&hoverRing, 1, pressed);
-        unsigned text = Argb(255, 50, 150, 250), glow = Argb(0, 50, 150, 250);
+        unsigned text = Argb(255, 50, 150, 250), glow = HalfGlow(Argb(0, 50, 150, 250));
         if (pressed)
             text = Argb(255, 150, 200, 250);
         else if (!enabled)
