@@ -21,10 +21,7 @@
 namespace {
 
 // Keeps the texts each frame draws: where, how many letters, how opaque.
-struct DrawnText {
-    float x, y;
-    unsigned glyphs, alpha;
-};
+struct DrawnText { float x, y; unsigned glyphs, alpha; };
 class RowDevice : public NullGfxDevice {
 public:
     using NullGfxDevice::NullGfxDevice;

@@ -293,13 +293,10 @@ std::string Str(const Box& b)
 // Relative luminance of a colour (0..255 a channel) as a display shows it.
 double Luminance(const double* c)
 {
-    double l = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        const double v = c[i] / 255.0;
-        l += (i == 0 ? 0.2126 : i == 1 ? 0.7152 : 0.0722) * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-    }
-    return l;
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c[0] / 255) + 0.7152 * lin(c[1] / 255) + 0.0722 * lin(c[2] / 255);
 }
+double Channel(unsigned argb, int ch) { return double(argb >> (ch == 3 ? 24 : 16 - 8 * ch) & 255); }  // r, g, b, a
 
 // The weakest contrast of a text's letters against what was drawn behind them (on black),
 // looked at across each letter: (L1 + 0.05) / (L2 + 0.05).
@@ -309,7 +306,7 @@ double WeakestContrast(const LayoutDevice& d, const Box& t)
     for (size_t g = 0; g + 1 < t.glyphX.size(); g += 2)
         for (float f : {0.25f, 0.5f, 0.75f}) {
             const float x = t.glyphX[g] + f * (t.glyphX[g + 1] - t.glyphX[g]), y = 0.5f * (t.inkY0 + t.inkY1);
-            double back[3] = {0, 0, 0};
+            double back[3] = {0, 0, 0}, text[3];
             for (size_t k = 0; k < t.under; ++k) {
                 const Tri& tri = d.tris[k];
                 const ScreenVertex &a = tri.v[0], &b = tri.v[1], &c = tri.v[2];
@@ -319,28 +316,19 @@ double WeakestContrast(const LayoutDevice& d, const Box& t)
                 const float w = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
                 if (u < 0 || w < 0 || u + w > 1) continue;
                 double col[4];
-                for (int ch = 0; ch < 4; ++ch) {
-                    auto byte = [&](const ScreenVertex& s) { return double(s.diffuse >> (ch == 3 ? 24 : 16 - 8 * ch) & 255); };
-                    col[ch] = byte(a) * (1 - u - w) + byte(b) * u + byte(c) * w;
-                }
+                for (int ch = 0; ch < 4; ++ch) col[ch] = Channel(a.diffuse, ch) * (1 - u - w) + Channel(b.diffuse, ch) * u + Channel(c.diffuse, ch) * w;
                 D3DSURFACE_DESC desc{};
                 D3DLOCKED_RECT lr;
                 if (tri.texture && tri.texture->GetLevelDesc(0, &desc) == D3D_OK && tri.texture->LockRect(0, &lr, nullptr, 0) == D3D_OK) {
-                    const float tu = a.u * (1 - u - w) + b.u * u + c.u * w, tv = a.v * (1 - u - w) + b.v * u + c.v * w;
-                    const int px = std::clamp(int(tu * float(desc.Width)), 0, int(desc.Width) - 1);
-                    const int py = std::clamp(int(tv * float(desc.Height)), 0, int(desc.Height) - 1);
+                    const int px = std::clamp(int((a.u * (1 - u - w) + b.u * u + c.u * w) * float(desc.Width)), 0, int(desc.Width) - 1);
+                    const int py = std::clamp(int((a.v * (1 - u - w) + b.v * u + c.v * w) * float(desc.Height)), 0, int(desc.Height) - 1);
                     const uint32_t texel = static_cast<const uint32_t*>(lr.pBits)[size_t(py) * size_t(lr.Pitch / 4) + size_t(px)];
                     tri.texture->UnlockRect(0);
-                    for (int ch = 0; ch < 4; ++ch)
-                        col[ch] *= ch == 3 && desc.Format == D3DFMT_X8R8G8B8 ? 1.0 : double(texel >> (ch == 3 ? 24 : 16 - 8 * ch) & 255) / 255.0;
+                    for (int ch = 0; ch < 4; ++ch) col[ch] *= ch == 3 && desc.Format == D3DFMT_X8R8G8B8 ? 1.0 : Channel(texel, ch) / 255;
                 }
-                for (int ch = 0; ch < 3; ++ch) back[ch] = col[ch] * col[3] / 255.0 + back[ch] * (1.0 - col[3] / 255.0);
+                for (int ch = 0; ch < 3; ++ch) back[ch] = col[ch] * col[3] / 255 + back[ch] * (1 - col[3] / 255);
             }
-            double text[3];
-            for (int ch = 0; ch < 3; ++ch) {
-                const double alpha = double(t.colour >> 24) / 255.0;
-                text[ch] = double(t.colour >> (16 - 8 * ch) & 255) * alpha + back[ch] * (1.0 - alpha);
-            }
+            for (int ch = 0; ch < 3; ++ch) text[ch] = Channel(t.colour, ch) * Channel(t.colour, 3) / 255 + back[ch] * (1 - Channel(t.colour, 3) / 255);
             const double l1 = Luminance(text), l2 = Luminance(back);
             worst = std::min(worst, (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05));
         }
