@@ -20,6 +20,8 @@ CSound* g_MainButtonPressSound = nullptr;
 namespace {
 
 constexpr unsigned kCaptionPlate = 0xF0000000u;
+constexpr unsigned kDisabledText = 0x968CA5u;   // a disabled caption: grey, but still read
+constexpr unsigned kDisabledGlow = 0x003C3C50u;
 
 // A glow as bright as its letters blurs them into it: the caption read as disabled.
 unsigned HalfGlow(unsigned glow)
@@ -161,14 +163,13 @@ void CMenuButton::Draw(float drawScale)
         bonus = 100;
     else if (enabled && IsMouseOver())
         bonus = 50;
-    unsigned text;
+    unsigned text = Argb(255, ((textColour >> 16) + bonus) % 256, (((textColour >> 8) & 255) + bonus) % 256, textColour & 255);
+    unsigned glow = HalfGlow(Argb(0, ((glowColour >> 16) + bonus) % 256, (((glowColour >> 8) & 255) + bonus) % 256,
+                                  glowColour & 255));
     if (!enabled)
-        text = Argb(255, 50, 0, 100);
-    else
-        text = Argb(255, ((textColour >> 16) + bonus) % 256, (((textColour >> 8) & 255) + bonus) % 256, textColour & 255);
-    const unsigned glow = Argb(0, ((glowColour >> 16) + bonus) % 256, (((glowColour >> 8) & 255) + bonus) % 256,
-                               glowColour & 255);
-    font->DrawTextSparkle(left, top, caption, text, HalfGlow(glow), kMenuSparkleSpread, s);
+        // Greyed, yet legible: the dark violet of a disabled caption vanished on the violet panels.
+        text = Argb(255, kDisabledText >> 16, kDisabledText >> 8, kDisabledText), glow = kDisabledGlow;
+    font->DrawTextSparkle(left, top, caption, text, glow, kMenuSparkleSpread, s);
 }
 
 // ---- CPlayerNameButton -------------------------------------------------------
@@ -264,8 +265,7 @@ void CMainMenuButton::Draw(int active)
         if (pressed)
             text = Argb(255, 150, 200, 250);
         else if (!enabled)
-            // Greyed, yet legible: a dark blue would vanish in its own glow.
-            text = Argb(255, 150, 150, 165), glow = Argb(0, 60, 60, 80);
+            text = Argb(255, kDisabledText >> 16, kDisabledText >> 8, kDisabledText), glow = kDisabledGlow;
         if (font) {
             // The caption starts over its ring's bright rim: a dark plate keeps it apart.
             const float x0 = left - 4.0f, x1 = right + 6.0f, y0 = top, y1 = bottom;

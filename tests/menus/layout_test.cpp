@@ -755,6 +755,7 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
     auto rows = [](float y0, float y1) { return Pick([y0, y1](const Box& t) { return t.x1 > 300 && t.y0 >= y0 && t.y0 < y1; }); };
     std::vector<std::tuple<std::string, Pick, double>> contrast = {
         {"main menu, continue disabled", button(g_MainMenuButtons[2]), 3.0},
+        {"settings, video", button(g_ApplyButton), 3.0},  // disabled
         {"pilots", button(g_ContinuePilotButton), 3.0}, {"pilots", button(g_DeletePilotButton), 3.0},
         {"pilots", button(g_NewPilotButton), 3.0}, {"network", rows(290, 320), 3.0}, {"network", rows(350, 380), 3.0},
         {"radio help", [](const Box&) { return true; }, 7.0}};  // the panel's small letters need more
