@@ -1,5 +1,6 @@
 #include "flight_ui/dialog_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,6 +74,7 @@ void CDialogBox::Reset()
     hoveredOwner = nullptr;
     height = 0.0f;
     slideOffset = 0.0f;
+    slideBlock = 0;
     RenewStamps();
     if (voice) g_AudioManager.ReleaseSound(&voice);
 }
@@ -90,7 +92,9 @@ void CDialogBox::ScrollHistory(const char* text, uint32_t colour, int type, int 
     history[0].type = type;
     history[0].line = line;
     // Lines that never got to slide in are not waited for past the history's end.
+    if (pending == 0) slideBlock = 0;
     if (pending < kDialogHistoryLines) ++pending;
+    if (slideBlock < kDialogHistoryLines) ++slideBlock;
 }
 
 void CDialogBox::AddLine(const char* text, uint32_t colour, int type, int line)
@@ -134,7 +138,18 @@ void CDialogBox::StartTalk(CUnit* unit, int startLine)
 {
     if (!g_PlayerObject || !unit) return;
     pending = 0;
+    slideBlock = 0;
     slideOffset = 0.0f;
+    // The pointer resting on the unit named it a moment ago: its question opens with its
+    // name, so the name is not left alone above it as well.
+    if (history[0].type == 0 && history[0].colour == kNameColour && !std::strcmp(history[0].text, unit->displayName) &&
+        history[1].type == 0 && !history[1].text[0]) {
+        std::memmove(&history[0], &history[2], sizeof(history[0]) * (kDialogHistoryLines - 2));
+        for (int j = kDialogHistoryLines - 2; j < kDialogHistoryLines; ++j) {
+            history[j] = DialogHistoryLine();
+            history[j].line = -1;
+        }
+    }
     // The box may not have been drawn since the game clock last restarted.
     RenewStamps();
     hoveredOwner = nullptr;
@@ -183,6 +198,9 @@ void CDialogBox::OnClick()
     if (row.type == TEXTLINE_QUESTION || row.type == 0) return;
     DebugOutF("CDialogBox: reply %d (line %d) to unit %d", r, row.line, speaker->pilot.objectId);
     if (row.oneShot == 1) speaker->radioDialog.MarkLine(row.line, 1);
+    // A reply clicked while the rows below it still slide: they settle first.
+    pending = slideBlock = 0;
+    slideOffset = 0.0f;
     KeepChosenReply(row);
 
     if (!EndsTalk(row.type)) {
@@ -231,14 +249,19 @@ void CDialogBox::KeepChosenReply(const RadioReplyEntry& chosen)
 
 int CDialogBox::ReplyAtPointer() const
 {
-    if (pending > 0 || !speaker) return -1;
+    if (!speaker) return -1;
     const float h = font.GetTextHeight(1.0f);
     if (h <= 0.0f || g_MouseX < float(left) || g_MouseX > float(right)) return -1;
     const float top0 = DrawnTop();
     const float rel = g_MouseY - (top0 + h / 2.0f);
     if (rel < 0.0f || g_MouseY > float(bottom)) return -1;
     const int slot = int(rel / h);
+    // While rows come in, only those uncovered whole stand still under the pointer.
+    if (pending > 0 && slot >= slideBlock - pending) return -1;
     if (slot < 0 || slot >= kDialogHistoryLines) return -1;
+    // Only the current question's rows, above the talk's separator, answer it.
+    for (int j = 0; j < slot; ++j)
+        if (history[j].type == kSeparatorType) return -1;
     const DialogHistoryLine& hl = history[slot];
     if (hl.type == TEXTLINE_QUESTION || hl.type == kSeparatorType || hl.line < 0) return -1;
     for (int j = 1; j < RADIO_REPLY_TABLE_SIZE; ++j) {
@@ -313,29 +336,20 @@ void CDialogBox::Draw()
         slideOffset += 150.0f * SecondsSince(slideTime);
         if (slideOffset >= H) {
             slideOffset = 0.0f;
-            --pending;
+            if (--pending == 0) slideBlock = 0;
         }
     }
     slideTime = now;
 
     const float x0 = l + 5.0f;
     const float s = slideOffset;
-    float y = top0 + H / 2.0f;
-    for (int i = pending; i < kDialogHistoryLines && y < b; ++i) {
-        if (i == pending && pending > 0) {
-            const DialogHistoryLine& in = history[pending - 1];
-            const int alpha = s < H / 2.0f ? 0 : int((s - H / 2.0f) * 510.0f / H);
-            font.DrawText(x0, y - H + s, in.text, WithAlpha(in.colour, alpha), WithAlpha(in.colour, alpha), 1.0f);
-        }
-        const DialogHistoryLine& hl = history[i];
+    const float fadeFrom = b - 1.5f * H;
+    auto drawRow = [&](const DialogHistoryLine& hl, float yy, int alpha) {
         unsigned colour = hl.colour;
         if (g_CommMode && hl.type != TEXTLINE_QUESTION && hovered > 0 && hl.line == replies[hovered].line)
             colour = kHoverColour;
-        const float yy = y + s;
-        int alpha = 255;
-        const float fadeFrom = b - 1.5f * H;
-        if (yy > fadeFrom) alpha = int(255.0f - 255.0f * (yy - fadeFrom) / (H / 2.0f));
-        if (yy >= b - H) alpha = 0;
+        if (yy > fadeFrom) alpha = std::min(alpha, int(255.0f - 255.0f * (yy - fadeFrom) / (H / 2.0f)));
+        if (yy >= b - H || alpha <= 0) return;
 
         const char* body = hl.text;
         float nameWidth = 0.0f;
@@ -350,11 +364,23 @@ void CDialogBox::Draw()
                 body = colon + 1;
             }
         }
-        if (alpha > 0) {
-            font.DrawText(x0 + nameWidth, yy, body, WithAlpha(colour, alpha), WithAlpha(colour, alpha), 1.0f);
-            if (name[0]) font.DrawText(x0, yy, name, WithAlpha(kNameColour, alpha), WithAlpha(kNameColour, alpha), 1.0f);
-        }
-        y += H;
+        font.DrawText(x0 + nameWidth, yy, body, WithAlpha(colour, alpha), WithAlpha(colour, alpha), 1.0f);
+        if (name[0]) font.DrawText(x0, yy, name, WithAlpha(kNameColour, alpha), WithAlpha(kNameColour, alpha), 1.0f);
+    };
+    // The rows coming in stand at their own places, the newest on top, and are uncovered
+    // from the top down as the older rows slide down from under them: the question reads
+    // before its replies, and no row is drawn above the box's top.
+    const float y0 = top0 + H / 2.0f;
+    const int block = std::max(slideBlock, pending);
+    const int shown = block - pending;
+    for (int k = 0; k <= shown && k < block && y0 + float(k) * H < b; ++k) {
+        const int alpha = k < shown ? 255 : (s < H / 2.0f ? 0 : int((s - H / 2.0f) * 510.0f / H));
+        drawRow(history[k], y0 + float(k) * H, alpha);
+    }
+    for (int i = block; i < kDialogHistoryLines; ++i) {
+        const float yy = y0 + float(i - pending) * H + s;
+        if (yy >= b) break;
+        drawRow(history[i], yy, 255);
     }
 
     if (height < targetHeight) {

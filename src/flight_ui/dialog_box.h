@@ -33,6 +33,9 @@ public:
     float height = 10.0f;
     float targetHeight = 10.0f;
     float slideOffset = 0.0f;
+    // Rows of the step still coming in, counted since the box last settled: they are
+    // uncovered from the top as the older rows slide down from under them.
+    int32_t slideBlock = 0;
     uint32_t slideTime = 0;
     uint32_t heightTime = 0;
 

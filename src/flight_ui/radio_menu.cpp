@@ -90,19 +90,35 @@ constexpr float kHelpKeyRight = 507.0f;  // where the keys end, inside the 512-t
 constexpr float kHelpKeyGap = 24.0f;     // at least this between an action and its key
 constexpr float kBaseFooterTop = 155.0f; // the first line under the base page's view
 
+constexpr float kHelpRule = 0.5f;       // a rule's row, in lines
+// Bright on the black panel: the menu's dark green and an olive read as dim smudges at the
+// size the cockpit shows the panel.
+constexpr unsigned kHelpAction = 0x46E646u;
+constexpr unsigned kHelpKey = 0xFFE65Au;
+
 // A key that does not fit beside its action with a clear gap stands right-aligned on the
 // row below it, at the same size: squeezed, it read as a smaller word run into the action.
-bool HelpKeyBelow(const CFont& font, int i)
+bool HelpKeyBelow(const CFont& font, int i, float scale)
 {
     return kHelp[i][0] && kHelp[i][0][0] &&
-           5.0f + font.GetTextWidth(1.0f, kHelp[i][0]) + kHelpKeyGap + font.GetTextWidth(1.0f, kHelp[i][1]) > kHelpKeyRight;
+           5.0f + font.GetTextWidth(scale, kHelp[i][0]) + kHelpKeyGap * scale + font.GetTextWidth(scale, kHelp[i][1]) >
+               kHelpKeyRight;
 }
 
-int HelpLines(const CFont& font)
+float HelpHeight(const CFont& font, float scale)
 {
-    int n = 0;
-    for (int i = 0; i < kHelpRows; ++i) n += HelpKeyBelow(font, i) ? 2 : 1;
-    return n;
+    float n = 0.0f;
+    for (int i = 0; i < kHelpRows; ++i) n += !kHelp[i][0] ? kHelpRule : HelpKeyBelow(font, i, scale) ? 2.0f : 1.0f;
+    return n * font.GetTextHeight(scale) + 20.0f;
+}
+
+// The help fills the panel with letters as large as it holds them: at the menu's own size
+// they came out some 7 pixels high at 800 x 600.
+float HelpScale(const CFont& font)
+{
+    for (float s = 1.3f; s > 1.0f; s -= 0.05f)
+        if (HelpHeight(font, s) <= kPanelTextureHeight) return s;
+    return 1.0f;
 }
 
 // An ore run between the home station and a mine, by ids; nothing when there is nothing
@@ -365,7 +381,7 @@ void CRadioMenu::UpdateTyping()
     case RADIO_PAGE_MERCENARIES: h = float(rows) * 30 + 2 * lh + 20; break;
     case RADIO_PAGE_TRANSPORTS: h = 9 * lh + 20; break;
     case RADIO_PAGE_FIGHTERS: h = 11 * lh + 20; break;
-    case RADIO_PAGE_HELP: h = float(HelpLines(font)) * lh + 20; break;
+    case RADIO_PAGE_HELP: h = HelpHeight(font, HelpScale(font)); break;
     case RADIO_PAGE_RECIPIENT: h = float(g_Network.session.playerCount + 3) * lh + 20; break;
     case RADIO_PAGE_MESSAGE: h = float(rows + 4) * lh + 20; break;
     default: break;
@@ -514,21 +530,26 @@ void CRadioMenu::DrawPage(float lh)
         for (const char* l : kFighterLines) line(l);
         line("F3 - Выход.");
         break;
-    case RADIO_PAGE_HELP:
+    case RADIO_PAGE_HELP: {
+        const float hs = HelpScale(font), hl = font.GetTextHeight(hs);
         for (int i = 0; i < kHelpRows; ++i) {
             if (!kHelp[i][0]) {
-                line("--------------------------------------------------------------------");
+                // The rule between groups takes half a row.
+                const float ry = y + hl * kHelpRule * 0.5f;
+                DrawScreenLineColour(0x78000000u | kHelpAction, 5.0f, ry, kHelpKeyRight, ry);
+                y += hl * kHelpRule;
                 continue;
             }
-            if (kHelp[i][0][0]) font.DrawTextUniform(5.0f, y, kHelp[i][0], FlickerColour(kGreen), 1.0f);
+            if (kHelp[i][0][0]) font.DrawTextUniform(5.0f, y, kHelp[i][0], FlickerColour(kHelpAction), hs);
             // Keys right-aligned at the panel's edge, as large as the actions.
-            if (HelpKeyBelow(font, i)) y += lh;
+            if (HelpKeyBelow(font, i, hs)) y += hl;
             const float room = kHelpKeyRight - 5.0f;
-            const float width = std::min(font.GetTextWidth(1.0f, kHelp[i][1]), room);
-            DrawPanelRow(font, kHelpKeyRight - width, y, kHelp[i][1], FlickerColour(0x9B9B00u), 1.0f, room);
-            y += lh;
+            const float width = std::min(font.GetTextWidth(hs, kHelp[i][1]), room);
+            DrawPanelRow(font, kHelpKeyRight - width, y, kHelp[i][1], FlickerColour(kHelpKey), hs, room);
+            y += hl;
         }
         break;
+    }
     case RADIO_PAGE_RECIPIENT: {
         line("Отправить сообщение для:");
         line("1 - Все пилоты.");

@@ -339,7 +339,7 @@ void CTargetScreen::DrawEquipmentList()
             char text[kItemNameLength + 32];
             if (g == 0) std::snprintf(text, sizeof(text), "%s", item->name);
             else if (g == 1) std::snprintf(text, sizeof(text), "%s (%d)", item->name, item->ammo);
-            else if (k == 420) std::snprintf(text, sizeof(text), "%s (%d kg)", item->name, int(u->ore));
+            else if (k == 420) std::snprintf(text, sizeof(text), "%s (%d %s)", item->name, int(u->ore), TranslateText("кг"));
             else if (item->trigger) std::snprintf(text, sizeof(text), "АКТИВНО...");
             else std::snprintf(text, sizeof(text), "%s", item->name);
             font.DrawText(65.0f, y, text, 0xFF009B00u, 0xFF009B00u, 0.8f);

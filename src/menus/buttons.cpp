@@ -19,6 +19,16 @@ CSound* g_MainButtonPressSound = nullptr;
 
 namespace {
 
+constexpr unsigned kCaptionPlate = 0xF0000000u;
+constexpr unsigned kDisabledText = 0x968CA5u;   // a disabled caption: grey, but still read
+constexpr unsigned kDisabledGlow = 0x003C3C50u;
+
+// A glow as bright as its letters blurs them into it: the caption read as disabled.
+unsigned HalfGlow(unsigned glow)
+{
+    return (glow >> 1) & 0x007F7F7Fu;
+}
+
 unsigned Argb(unsigned alpha, unsigned r, unsigned g, unsigned b)
 {
     return (alpha & 255u) << 24 | (r & 255u) << 16 | (g & 255u) << 8 | (b & 255u);
@@ -74,7 +84,11 @@ int CButton::OnMouseDown()
 
 int CButton::IsMouseOver()
 {
-    const int over = g_MouseX > left && g_MouseX < right && g_MouseY > top && g_MouseY < bottom;
+    int over = g_MouseX > left && g_MouseX < right && g_MouseY > top && g_MouseY < bottom;
+    if (!over && ovalRX > 0.0f && ovalRY > 0.0f) {
+        const float dx = (g_MouseX - ovalX) / ovalRX, dy = (g_MouseY - ovalY) / ovalRY;
+        over = dx * dx + dy * dy < 1.0f;
+    }
     return HoverWith(over, g_ButtonMouseInSound);
 }
 
@@ -149,13 +163,12 @@ void CMenuButton::Draw(float drawScale)
         bonus = 100;
     else if (enabled && IsMouseOver())
         bonus = 50;
-    unsigned text;
+    unsigned text = Argb(255, ((textColour >> 16) + bonus) % 256, (((textColour >> 8) & 255) + bonus) % 256, textColour & 255);
+    unsigned glow = HalfGlow(Argb(0, ((glowColour >> 16) + bonus) % 256, (((glowColour >> 8) & 255) + bonus) % 256,
+                                  glowColour & 255));
     if (!enabled)
-        text = Argb(255, 50, 0, 100);
-    else
-        text = Argb(255, ((textColour >> 16) + bonus) % 256, (((textColour >> 8) & 255) + bonus) % 256, textColour & 255);
-    const unsigned glow = Argb(0, ((glowColour >> 16) + bonus) % 256, (((glowColour >> 8) & 255) + bonus) % 256,
-                               glowColour & 255);
+        // Greyed, yet legible: the dark violet of a disabled caption vanished on the violet panels.
+        text = Argb(255, kDisabledText >> 16, kDisabledText >> 8, kDisabledText), glow = kDisabledGlow;
     font->DrawTextSparkle(left, top, caption, text, glow, kMenuSparkleSpread, s);
 }
 
@@ -248,13 +261,19 @@ void CMainMenuButton::Draw(int active)
     };
     if (active && IsMouseOver()) {
         ring(&hoverRing, 1, pressed);
-        unsigned text = Argb(255, 50, 150, 250);
+        unsigned text = Argb(255, 50, 150, 250), glow = HalfGlow(Argb(0, 50, 150, 250));
         if (pressed)
             text = Argb(255, 150, 200, 250);
         else if (!enabled)
-            text = Argb(255, 0, 50, 100);
-        if (font)
-            font->DrawTextSparkle(left, top, caption, text, Argb(0, 50, 150, 250), kMenuSparkleSpread, 1.0f);
+            text = Argb(255, kDisabledText >> 16, kDisabledText >> 8, kDisabledText), glow = kDisabledGlow;
+        if (font) {
+            // The caption starts over its ring's bright rim: a dark plate keeps it apart.
+            const float x0 = left - 4.0f, x1 = right + 6.0f, y0 = top, y1 = bottom;
+            DrawScreenQuad(0x00000000u, 0x00000000u, x0 - 10.0f, y0, x0, y1, kCaptionPlate, kCaptionPlate, nullptr);
+            DrawScreenQuadColour(kCaptionPlate, x0, y0, x1, y1, nullptr);
+            DrawScreenQuad(kCaptionPlate, kCaptionPlate, x1, y0, x1 + 10.0f, y1, 0x00000000u, 0x00000000u, nullptr);
+            font->DrawTextSparkle(left, top, caption, text, glow, kMenuSparkleSpread, 1.0f);
+        }
     } else {
         ring(&idleRing, pressed, 0);
     }

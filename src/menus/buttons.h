@@ -37,8 +37,11 @@ public:
     void SetPressed(int value);
     void SetEnabled(int value) { enabled = value; }
     int IsEnabled() const { return enabled; }
+    // An oval drawn round the caption takes the pointer too (radii 0: the caption's box only).
+    void SetOval(float cx, float cy, float rx, float ry) { ovalX = cx, ovalY = cy, ovalRX = rx, ovalRY = ry; }
 
 protected:
+    float ovalX = 0.0f, ovalY = 0.0f, ovalRX = 0.0f, ovalRY = 0.0f;
     int MouseDownWith(CSound* press);
     int HoverWith(int over, CSound* mouseIn);
 };

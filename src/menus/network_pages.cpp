@@ -429,6 +429,9 @@ void CGameMenu::CreateNetworkPage()
         s_Entries[i].Create(320.0f, 239.0f + 30.0f * i, "", 0, kEntryColour, kGlow, f, 1, 1.0f);
     s_Create.Create(500.0f, 300.0f, "Создать сервер", 2, kChoiceColour, kGlow, f, 1, 1.0f);
     s_Join.Create(500.0f, 360.0f, "Подсоединиться к серверу", 2, kChoiceColour, kGlow, f, 1, 1.0f);
+    // The ovals drawn round the two captions (radius 40 stretched 4 and 5 across, 0.6 down).
+    s_Create.SetOval(500.0f, 310.0f, 160.0f, 24.0f);
+    s_Join.SetOval(500.0f, 370.0f, 200.0f, 24.0f);
     s_Name.Create(385.0f, 265.0f, kMyGame, 2, kNameColour, kGlow, f, 1, 1.0f);
     const char* counts[3] = {"2", "3", "4"};
     for (int k = 0; k < 3; ++k) {
@@ -572,7 +575,7 @@ void CGameMenu::DrawNetworkPage(float)
     switch (g_NetworkSubState) {
     case -1:
         DrawHeading(170.0f, "Сетевая игра");
-        DrawScreenDisc(MenuColour(80, kGlow), 500.0f, 310.0f, 40.0f, 4.0f, 0.6f);
+        DrawScreenDisc(MenuColour(80, kGlow), 500.0f, 310.0f, 40.0f, 4.0f, 0.6f);  // the ovals of SetOval
         DrawScreenDisc(MenuColour(80, kGlow), 500.0f, 370.0f, 40.0f, 5.0f, 0.6f);
         s_Create.Draw(1.0f);
         s_Join.Draw(1.0f);

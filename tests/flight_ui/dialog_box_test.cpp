@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "app/wndproc.h"
 #include "flight_ui/comm_window.h"
@@ -19,9 +20,24 @@
 
 namespace {
 
+// Keeps the texts each frame draws: where, how many letters, how opaque.
+struct DrawnText { float x, y; unsigned glyphs, alpha; };
+class RowDevice : public NullGfxDevice {
+public:
+    using NullGfxDevice::NullGfxDevice;
+    std::vector<DrawnText> texts;
+    GfxResult DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, unsigned minIndex, unsigned numVertices, unsigned count,
+                                     const void* indices, D3DFORMAT format, const void* v, unsigned stride) override
+    {
+        const auto* q = static_cast<const ScreenVertex*>(v);
+        if (numVertices >= 4) texts.push_back({q[0].x, q[0].y, numVertices / 4, q[0].diffuse >> 24});
+        return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
+    }
+};
+
 class DialogBoxTest : public ::testing::Test {
 protected:
-    NullGfxDevice* dev = nullptr;
+    RowDevice* dev = nullptr;
     GfxDevice* oldDevice = nullptr;
     CUnit hero, npc;
 
@@ -31,7 +47,7 @@ protected:
         p.BackBufferWidth = 800;
         p.BackBufferHeight = 600;
         p.Windowed = 1;
-        dev = new NullGfxDevice(p);
+        dev = new RowDevice(p);
         oldDevice = g_D3DRender.device;
         g_D3DRender.device = dev;
         g_D3DRender.SetDefaultStates();
@@ -152,6 +168,56 @@ TEST_F(DialogBoxTest, RepliesContinueOrEndTheTalk)
     // The history reads what was said: the question and the reply chosen, not the other.
     const char* said[] = {"Диалог закончен...", "", "guide: where to", "to the desk", ""};
     for (int i = 0; i < 5; ++i) EXPECT_STREQ(g_DialogBox.history[i].text, said[i]) << "row " << i;
+}
+
+// The operator the pointer rested on is named, then greets: each frame, at the frame times a
+// player has, the rows stand in the box's row places, the question reads whole before any
+// reply shows, the name is not left alone above the question, and the first reply shown
+// whole takes a click at once, the talk read back whole above the end notice.
+TEST_F(DialogBoxTest, AGreetingReadsQuestionFirstAndTakesTheFirstClick)
+{
+    for (double ms : {16.0, 33.0, 50.0, 100.0}) {
+        SCOPED_TRACE(ms);
+        g_DialogBox.Reset();
+        g_DialogBox.height = g_DialogBox.targetHeight = 10.0f;
+        g_CommMode = 0;
+        if (g_DialogBox.SetHovered(&npc)) g_DialogBox.AddLine(npc.displayName, 0xFF009600u, 0, -1);
+        g_DialogBox.StartTalk(&npc, 0);
+        g_MouseX = 300.0f;
+        int clicked = 0;
+        for (double t = 0.0; t < 2000.0 && clicked < 2; t += ms) {
+            g_GameClock.gameTime += ms;
+            dev->texts.clear();
+            g_DialogBox.Draw();
+            const float top = g_DialogBox.DrawnTop();
+            unsigned question = 0;  // alpha of " where to", after "guide:"
+            float reply = -1.0f;    // row of "to the desk" when whole
+            bool replyShows = false;
+            for (const DrawnText& d : dev->texts) {
+                if (d.alpha == 0) continue;
+                EXPECT_GE(d.y, top + 5.0f) << "a row at the box's top edge, " << t << " ms";
+                EXPECT_FALSE(d.glyphs == 5 && d.x < 110.0f) << "the name alone on its row, " << t << " ms";
+                if (d.glyphs == 9 && d.x > 150.0f) question = d.alpha;
+                if (d.glyphs == 12 || d.glyphs == 11) replyShows = true;
+                if (d.glyphs == 11 && d.alpha == 255) reply = d.y;
+            }
+            if (clicked) {
+                EXPECT_EQ(question, 255u) << "the question hidden after the end notice";
+                ++clicked;
+            } else if (replyShows) {
+                EXPECT_EQ(question, 255u) << "a reply before its question, " << t << " ms";
+            }
+            if (reply >= 0.0f && !clicked) {
+                g_MouseY = reply + 5.0f;
+                g_DialogBox.OnClick();
+                EXPECT_EQ(g_LocationDirector.questFlags[1], 1) << "click lost at " << t << " ms";
+                clicked = 1;
+            }
+        }
+        EXPECT_EQ(clicked, 2);
+        g_LocationDirector.questFlags[1] = 0;
+        g_DialogBox.Reset();
+    }
 }
 
 // A location load restarts the game clock: what the interface stamped in the last location

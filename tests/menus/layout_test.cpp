@@ -37,6 +37,7 @@
 #include "menus/buttons.h"
 #include "menus/game_menu.h"
 #include "menus/network_pages.h"
+#include "menus/pilots_page.h"
 #include "menus/records_page.h"
 #include "menus/settings_page.h"
 #include "menus/station_menu.h"
@@ -67,6 +68,15 @@ struct Box {
     unsigned alpha = 255;
     const void* frame = nullptr;  // the render target it was drawn into, null for the screen
     float frameWidth = 0.0f, frameHeight = 0.0f;  // that target's size
+    unsigned colour = 0;  // texts only: the letters' top colour
+    size_t under = 0;     // texts only: the screen triangles drawn before it
+    std::vector<float> glyphX = {};  // texts only: each letter's left and right edge
+};
+// A screen triangle as drawn, to find what lies behind a text.
+struct Tri {
+    ScreenVertex v[3];
+    GfxTexture* texture;
+    const void* frame;
 };
 
 float RowsShared(const Box& a, const Box& b) { return std::min(a.y1, b.y1) - std::max(a.y0, b.y0); }
@@ -79,6 +89,7 @@ class LayoutDevice : public NullGfxDevice {
 public:
     explicit LayoutDevice(const D3DPRESENT_PARAMETERS& p) : NullGfxDevice(p) { recording = false; }
     std::vector<Box> texts, quads, views, pictures, frames, marks;
+    std::vector<Tri> tris;
     std::map<int, unsigned> world;  // primitive type: primitives
     std::vector<Matrix> worldViews;  // the views the world-space draws on the screen were made with
     float targetWidth = 800.0f, targetHeight = 600.0f;
@@ -134,6 +145,11 @@ public:
         else if (screen_ && !textured_ && (type == D3DPT_LINESTRIP || type == D3DPT_LINELIST))
             marks.push_back(Bounds(sv, type == D3DPT_LINELIST ? 2 * count : count + 1));
         if (screen_ && textured_ && type == D3DPT_TRIANGLEFAN) LayerRules(sv, count + 2);
+        for (unsigned i = 0; screen_ && type >= D3DPT_TRIANGLELIST && i < count; ++i) {
+            const unsigned a = type == D3DPT_TRIANGLELIST ? 3 * i : type == D3DPT_TRIANGLEFAN ? 0 : i;
+            const unsigned b = type == D3DPT_TRIANGLELIST ? 3 * i + 1 : i + 1;
+            tris.push_back({{sv[a], sv[b], sv[b + 1]}, textured_ ? texture_ : nullptr, frame_});
+        }
         if (!screen_) world[type] += count;
         WorldView();
         return NullGfxDevice::DrawPrimitiveUP(type, count, v, stride);
@@ -147,6 +163,8 @@ public:
             b.glyphs = int(numVertices / 4);
             b.capital = Capital(static_cast<const ScreenVertex*>(v), numVertices, &b);
             const auto* q = static_cast<const ScreenVertex*>(v);
+            b.colour = q[0].diffuse, b.under = tris.size();
+            for (unsigned i = 0; i + 3 < numVertices; i += 4) b.glyphX.insert(b.glyphX.end(), {q[i].x, q[i + 3].x});
             D3DSURFACE_DESC desc{};
             if (texture_->GetLevelDesc(0, &desc) == D3D_OK && q[3].v > q[0].v && q[3].u > q[0].u)
                 // (A glyph's quad is a texel narrower and lower than its cell.)
@@ -156,7 +174,7 @@ public:
         }
         return NullGfxDevice::DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, indices, format, v, stride);
     }
-    void Clear() { texts.clear(), quads.clear(), views.clear(), pictures.clear(), frames.clear(), marks.clear(), world.clear(), worldViews.clear(); }
+    void Clear() { tris.clear(), texts.clear(), quads.clear(), views.clear(), pictures.clear(), frames.clear(), marks.clear(), world.clear(), worldViews.clear(); }
 
 private:
     Box Bounds(const ScreenVertex* v, unsigned n) const
@@ -270,6 +288,51 @@ std::string Str(const Box& b)
     char s[96];
     std::snprintf(s, sizeof s, "(%.1f, %.1f)-(%.1f, %.1f)", b.x0, b.y0, b.x1, b.y1);
     return s;
+}
+
+// Relative luminance of a colour (0..255 a channel) as a display shows it.
+double Luminance(const double* c)
+{
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c[0] / 255) + 0.7152 * lin(c[1] / 255) + 0.0722 * lin(c[2] / 255);
+}
+double Channel(unsigned argb, int ch) { return double(argb >> (ch == 3 ? 24 : 16 - 8 * ch) & 255); }  // r, g, b, a
+
+// The weakest contrast of a text's letters against what was drawn behind them (on black),
+// looked at across each letter: (L1 + 0.05) / (L2 + 0.05).
+double WeakestContrast(const LayoutDevice& d, const Box& t)
+{
+    double worst = 1e9;
+    for (size_t g = 0; g + 1 < t.glyphX.size(); g += 2)
+        for (float f : {0.25f, 0.5f, 0.75f}) {
+            const float x = t.glyphX[g] + f * (t.glyphX[g + 1] - t.glyphX[g]), y = 0.5f * (t.inkY0 + t.inkY1);
+            double back[3] = {0, 0, 0}, text[3];
+            for (size_t k = 0; k < t.under; ++k) {
+                const Tri& tri = d.tris[k];
+                const ScreenVertex &a = tri.v[0], &b = tri.v[1], &c = tri.v[2];
+                const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+                if (tri.frame != t.frame || std::fabs(det) < 1e-6f) continue;
+                const float u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
+                const float w = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
+                if (u < 0 || w < 0 || u + w > 1) continue;
+                double col[4];
+                for (int ch = 0; ch < 4; ++ch) col[ch] = Channel(a.diffuse, ch) * (1 - u - w) + Channel(b.diffuse, ch) * u + Channel(c.diffuse, ch) * w;
+                D3DSURFACE_DESC desc{};
+                D3DLOCKED_RECT lr;
+                if (tri.texture && tri.texture->GetLevelDesc(0, &desc) == D3D_OK && tri.texture->LockRect(0, &lr, nullptr, 0) == D3D_OK) {
+                    const int px = std::clamp(int((a.u * (1 - u - w) + b.u * u + c.u * w) * float(desc.Width)), 0, int(desc.Width) - 1);
+                    const int py = std::clamp(int((a.v * (1 - u - w) + b.v * u + c.v * w) * float(desc.Height)), 0, int(desc.Height) - 1);
+                    const uint32_t texel = static_cast<const uint32_t*>(lr.pBits)[size_t(py) * size_t(lr.Pitch / 4) + size_t(px)];
+                    tri.texture->UnlockRect(0);
+                    for (int ch = 0; ch < 4; ++ch) col[ch] *= ch == 3 && desc.Format == D3DFMT_X8R8G8B8 ? 1.0 : Channel(texel, ch) / 255;
+                }
+                for (int ch = 0; ch < 3; ++ch) back[ch] = col[ch] * col[3] / 255 + back[ch] * (1 - col[3] / 255);
+            }
+            for (int ch = 0; ch < 3; ++ch) text[ch] = Channel(t.colour, ch) * Channel(t.colour, 3) / 255 + back[ch] * (1 - Channel(t.colour, 3) / 255);
+            const double l1 = Luminance(text), l2 = Luminance(back);
+            worst = std::min(worst, (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05));
+        }
+    return worst;
 }
 
 // The faults of one drawn page.
@@ -499,6 +562,8 @@ void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* tar
         {model.FindCockpitScreen3(), &g_CommWindow.panel, [] { DrawRadioPage(RADIO_PAGE_HELP); }},
     };
     for (const auto& [quad, panel, draw] : panels) {
+        // The help's letters as large as its panel holds them.
+        const float least = &draw == &std::get<2>(panels[5]) ? 8.0f : 7.0f;
         // The quad's last frame: a growing panel at its full height.
         const MeshData& q = *quad->meshes[0]->m_SubMeshes[quad->meshes[0]->m_SubMeshCount - 1];
         float y0 = 1e9f, y1 = -1e9f;
@@ -510,7 +575,7 @@ void ExpectCockpitFramesAndReads(LayoutDevice* device, CUnit* player, CUnit* tar
         for (const Box& t : device->texts) {
             // (A text of small letters or signs only has no letter of that height.)
             if (t.capital >= 0.7f * (t.y1 - t.y0)) {
-                EXPECT_GE(t.capital * perTexel, 7.0f) << panel->name << " " << Str(t);
+                EXPECT_GE(t.capital * perTexel, least) << panel->name << " " << Str(t);
             }
             EXPECT_TRUE(panel != &g_CommWindow.panel || t.y1 <= std::max(g_CommWindow.panelHeight, g_RadioMenu.panelHeight) + kTol)
                 << Str(t) << " below the panel";
@@ -645,6 +710,7 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
         {"main menu, records", 800, 600, ring(5)},
         {"main menu, settings", 800, 600, ring(6)},
         {"main menu, exit", 800, 600, ring(8)},
+        {"main menu, continue disabled", 800, 600, [ring] { g_MainMenuButtons[2].SetEnabled(0), ring(2)(), g_MainMenuButtons[2].SetEnabled(1); }},
         {"campaign", 800, 600, menuPage(MENU_PAGE_CAMPAIGN, -1)},
         {"single missions", 800, 600, menuPage(MENU_PAGE_SINGLE, -1)},
         {"network", 800, 600, menuPage(MENU_PAGE_NETWORK, -1)},
@@ -682,6 +748,21 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
          [fighter] { DrawCommTalk(fighter); }},
     };
 
+    // Captions a player must read, by page, and the contrast each letter keeps against what
+    // is drawn behind it: the ring under a main-menu caption, a button's glow, the panel.
+    using Pick = std::function<bool(const Box&)>;
+    auto button = [](const CButton& b) { return Pick([&b](const Box& t) { return std::fabs(t.x0 - b.left) < 3 && std::fabs(t.y0 - b.top) < 3; }); };
+    auto rows = [](float y0, float y1) { return Pick([y0, y1](const Box& t) { return t.x1 > 300 && t.y0 >= y0 && t.y0 < y1; }); };
+    std::vector<std::tuple<std::string, Pick, double>> contrast = {
+        {"main menu, continue disabled", button(g_MainMenuButtons[2]), 3.0},
+        {"settings, video", button(g_ApplyButton), 3.0},  // disabled
+        {"pilots", button(g_ContinuePilotButton), 3.0}, {"pilots", button(g_DeletePilotButton), 3.0},
+        {"pilots", button(g_NewPilotButton), 3.0}, {"network", rows(290, 320), 3.0}, {"network", rows(350, 380), 3.0},
+        {"radio help", [](const Box&) { return true; }, 7.0}};  // the panel's small letters need more
+    for (const auto& [k, name] : {std::pair{0, "change pilot"}, {1, "new campaign"}, {2, "continue"}, {3, "single mission"},
+                                  {4, "network"}, {5, "records"}, {6, "settings"}, {8, "exit"}})
+        contrast.emplace_back(std::string("main menu, ") + name, button(g_MainMenuButtons[k]), 3.0);
+
     for (int language = 0; language < 2; ++language) {
         g_Settings.language = language;
         LoadLanguageData();
@@ -716,6 +797,14 @@ TEST_F(LayoutTest, EveryFixedTextFitsBeforeTheNextElementInBothLanguages)
             EXPECT_FALSE(device_->texts.empty()) << page.name << ": nothing drawn";
             const char* lang = language ? "English, " : "Russian, ";
             for (const std::string& f : Faults(*device_)) ADD_FAILURE() << lang << page.name << ": " << f;
+            for (const auto& [name, pick, least] : contrast) {
+                int seen = 0;
+                for (size_t i = 0; name == page.name && i < device_->texts.size(); ++i)
+                    if (pick(device_->texts[i]) && ++seen) {
+                        EXPECT_GE(WeakestContrast(*device_, device_->texts[i]), least) << lang << name << ": " << Str(device_->texts[i]);
+                    }
+                EXPECT_TRUE(name != page.name || seen > 0) << lang << name << ": the caption is not drawn";
+            }
             // The help reads as action and key: each at its font's width, a key two letters clear of its action.
             for (size_t i = 0; std::strcmp(page.name, "radio help") == 0 && i < device_->texts.size(); ++i) {
                 const Box& t = device_->texts[i];

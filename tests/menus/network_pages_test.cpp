@@ -1,6 +1,7 @@
 // The network page's list of announced servers.
 #include <gtest/gtest.h>
 
+#include "app/wndproc.h"
 #include "menus/network_pages.h"
 #include "menus/game_menu.h"
 #include "render/d3d_render.h"
@@ -116,6 +117,25 @@ TEST_F(NetworkPage, SilentServerLeavesTheListAndFreesTheConnectButton)
     EXPECT_STREQ(g_LanServers.records[0].ServerName(), "B");
     EXPECT_EQ(g_LanServers.joinRequested, 0);
     EXPECT_EQ(g_MenuLoadButton.IsEnabled(), 1);
+}
+
+// A press anywhere on the oval drawn round a choice takes it, not only on its caption's box.
+TEST_F(NetworkPage, ChoiceOvalsTakeTheirPresses)
+{
+    const struct {
+        float x, y;
+        int subState;  // after the press: 0 set-up, 2 server list, -1 nothing taken
+    } rows[] = {{345, 310, 0}, {650, 310, 0}, {500, 290, 0}, {305, 370, 2}, {695, 370, 2},
+                {500, 392, 2}, {330, 338, -1}, {140, 310, -1}, {500, 420, -1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.x << ", " << r.y);
+        g_NetworkSubState = -1;
+        g_MouseX = r.x, g_MouseY = r.y;
+        EXPECT_EQ(CGameMenu::OnClickNetworkPage(), r.subState >= 0 ? 1 : 0);
+        g_GameClock.realTime += 200.0;
+        CGameMenu::UpdateNetworkPage();
+        EXPECT_EQ(g_NetworkSubState, r.subState);
+    }
 }
 
 } // namespace

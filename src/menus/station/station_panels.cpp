@@ -167,7 +167,9 @@ void CStationMenu::DrawStatistics()
     Line(420, y, "Пилотируемый корабль:");
     Line(420, y += 22.0f, ship->displayName);
     Line(420, y += 30.0f, "За все время работы:");
-    std::snprintf(text, sizeof(text), "%s - %.1fkm", TranslateText("Пройдено расстояние"), s.distance);
+    // The unit in the player's language: a Latin "km" stood out in the Russian page.
+    std::snprintf(text, sizeof(text), "%s - %.1f %s", TranslateText("Пройдено расстояние"), s.distance,
+                  TranslateText("км"));
     Line(420, y += 22.0f, text, 0.8f);
     std::snprintf(text, sizeof(text), "%s - %d", TranslateText("Уничтожено вражеских кораблей"), s.kills);
     Line(420, y += 20.0f, text, 0.8f);
