@@ -751,7 +751,11 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
     // the start group's, told of lying in its bay.
     NetUnitTrack& t = Track(u);
     const float apart = Vec3Length(u->position - station->position);
-    const bool loaderPlace = t.states == 0 && !t.leftBay && Vec3Length(u->position) <= u->boundsRadius + kMoveSlack;
+    bool startGroup = false;
+    for (const NetStartUnit& su : startPlaces)
+        startGroup = startGroup || su.id == u->pilot.objectId;
+    const bool loaderPlace =
+        startGroup && t.states == 0 && !t.leftBay && Vec3Length(u->position) <= u->boundsRadius + kMoveSlack;
     if (!loaderPlace && !MoveAllowed(u, station->position, station->boundsRadius + u->boundsRadius + kBayReach)) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a docking of player %d's unit %d is refused: %.0f units from its station",
                   m.unit.owner + 1, m.unit.id, apart);

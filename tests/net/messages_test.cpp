@@ -357,9 +357,9 @@ TEST_F(GameMessages, RemoteHitAppliesOnceAndSendsNothingBack)
     ships[1]->pilot.ownerId = 1;
     NetMsgHit h;
     h.victim = {1, 1001}, h.attacker = {2, 1001}, h.damage = 20;
-    // A ram: player 2's ship came flying at it, 30 units in a tenth of a second.
-    for (float x : {230.0f, 200.0f, 170.0f})
-        FromClient(2, 13, State({2, 1001}, Vec3(x, 0, 0), 300)), g_TestLobbyNow += x > 200 ? 2000 : 100;
+    // A ram: player 2's ship came flying at it, 30 units in each tenth of a second.
+    for (float x : {290.0f, 260.0f, 230.0f, 200.0f, 170.0f})
+        FromClient(2, 13, State({2, 1001}, Vec3(x, 0, 0), 300)), g_TestLobbyNow += x > 280 ? 2000 : 100;
     Got(1);
     FromClient(2, 18, Pack(EncodeHit, h));
     EXPECT_FLOAT_EQ(ships[1]->hull, 80.0f);
@@ -671,7 +671,8 @@ TEST_F(StationMessages, OwnUnitsDockOrderUndockAndSwapPilots)
     EXPECT_EQ(stations[1]->dockedCount, 3);
     EXPECT_EQ(stations[1]->slotIds[2].shipId, 1001);
     EXPECT_LT(CObjectList::IndexOf(ships[1]), 0);
-    // 17: it leaves with its upgrades.
+    // 17: it leaves with its upgrades (its manoeuvring as loaded leaves room for them).
+    ships[1]->baseValues[UNIT_BASE_MANOEUVRING].value = 3.0f;
     NetMsgUndocked ud;
     ud.unit = {1, 1001}, ud.stationId = 1000, ud.hull = 10, ud.engine = 5, ud.manoeuvring = -0.5f;
     uint8_t buf[128];
@@ -812,6 +813,27 @@ protected:
         h.victim = victim, h.attacker = attacker, h.damage = damage;
         return Pack(EncodeHit, h);
     }
+    // The member flies its unit there as its states tell, ten a second at its engine's speed.
+    void FlyTo(CUnit* u, Vec3 to)
+    {
+        for (Vec3 at = u->position; at.x != to.x || at.y != to.y || at.z != to.z; g_TestLobbyNow += 100) {
+            const Vec3 way = to - at;
+            const float step = (u->engineMax + 50.0f) * 0.1f, left = Vec3Length(way);
+            at = left <= step ? to : at + way * (step / left);
+            FromClient(1, 13, State({1, u->pilot.objectId}, at, u->engineMax));
+        }
+    }
+    // A unit of this copy's map, made as it begins to run: every member's map makes it too.
+    CUnit* OwnStart(int id, const char* path, Vec3 at)
+    {
+        CUnit* own = new CUnit();
+        MakeShip(*own, GTYPE_SP_NPCSHIP, at);
+        own->pilot.ownerId = 0, own->pilot.objectId = id;
+        std::snprintf(own->descriptionPath, sizeof own->descriptionPath, "%s", path);
+        CObjectList::Add(own);
+        g_Network.startUnits = -1;
+        return own;
+    }
     static int Lines(const std::string& part)
     {
         std::ifstream f("debug.txt");
@@ -828,8 +850,8 @@ protected:
 // refused without a trace on the host but its line.
 TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
 {
-    FromClient(1, 11, NewUnit(1010, kHound));                  // a real craft with lasers M5
-    CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
+    FromClient(1, 11, NewUnit(200, kHound));                  // a real craft with lasers M5
+    CUnit* hound = CObjectList::FindByIdAndOwner(200, 1);
     ASSERT_TRUE(hound);
     const char* laser = "Data/Space/Bullet/Laser M5/Main.obj";
     EXPECT_EQ(Got(2), Bytes{11});
@@ -843,17 +865,17 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     };
     auto order = [](int code, int subState, Vec3 to) {
         NetMsgOrder m;
-        m.unit = {1, 1010}, m.order = code, m.subState = subState, m.destination = to;
+        m.unit = {1, 200}, m.order = code, m.subState = subState, m.destination = to;
         return Pack(EncodeOrder, m);
     };
     const float big = 3e38f;
     // waitMs: the real time before it comes.
     const struct { int type; Bytes payload; int from = 1; uint32_t waitMs = 0; } rows[] = {
-        {18, Hit({0, 1001}, {1, 1010}, 1e9f)},                 // one shot of a laser is no 1e9
-        {12, bullet({1, 1010}, laser), 2},                     // client 2 firing client 1's laser
-        {12, bullet({1, 1010}, "Data/Space/Bullet/Missile M9/Main.obj")},   // a weapon it lacks
-        {13, State({1, 1010}, Vec3(big, 0, 0), 5)},            // out of the world
-        {13, State({1, 1010}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
+        {18, Hit({0, 1001}, {1, 200}, 1e9f)},                 // one shot of a laser is no 1e9
+        {12, bullet({1, 200}, laser), 2},                     // client 2 firing client 1's laser
+        {12, bullet({1, 200}, "Data/Space/Bullet/Missile M9/Main.obj")},   // a weapon it lacks
+        {13, State({1, 200}, Vec3(big, 0, 0), 5)},            // out of the world
+        {13, State({1, 200}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
         {14, order(ACTION_GET_DAMAGE, 0, Vec3())},             // no order a unit has
         {14, order(ACTION_MOVE, 99, Vec3())},
         {14, order(ACTION_MOVE, 0, Vec3(0, big, 0))},
@@ -864,39 +886,43 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
         {11, NewUnit(1017, kHound, 1, 5, true, Vec3(0, 0, -700))},   // where no copy makes a unit
-        {13, State({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
-        {11, NewUnit(1010, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
-        {13, State({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
-        {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
-        {16, Docked(1, 1010, 1000)},                           // into its station 90000 units away
+        {13, State({1, 200}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
+        {11, NewUnit(200, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
+        {13, State({1, 200}, Vec3(0, 0, 90000), 5), 1, 600000},   // a jump: no silence fills its moves' budget
+        {18, Hit({0, 1001}, {1, 200}, 1.0f)},                  // on a ship 90000 units away
+        {16, Docked(1, 200, 1000)},                           // into its station 90000 units away
     };
+    ships[0]->position = stations[1]->position = Vec3(0, 0, 90000);
     for (const auto& r : rows) {
         g_TestLobbyNow += r.waitMs;
         FromClient(r.from, r.type, r.payload);
     }
     EXPECT_EQ(ships[0]->hull, 100.0f);
     EXPECT_EQ(CObjectList::unitCount[1], units);
-    EXPECT_EQ(Got(2), Bytes{13});                              // only the far move went on
+    EXPECT_EQ(Got(2), Bytes{});
     EXPECT_GE(CObjectList::IndexOf(hound), 0);
+    ships[0]->position = Vec3();
     // A shot of its laser, and a hit one laser shot can make from near by, are taken.
     g_TestLobbyNow += 600000;
-    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), 5));
-    FromClient(1, 12, bullet({1, 1010}, laser));
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 300), 5));
+    FromClient(1, 12, bullet({1, 200}, laser));
     EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
-    FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 2.0f));
+    FromClient(1, 18, Hit({0, 1001}, {1, 200}, 2.0f));
     EXPECT_EQ(ships[0]->hull, 98.0f);
     // Dead (dying with its last point of hull, as on its owner's copy), it hits nothing.
     FromClient(1, 14, order(ACTION_DEAD, 0, Vec3()));
     EXPECT_EQ(hound->hull, 1.0f);
-    FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 1.0f));
+    FromClient(1, 18, Hit({0, 1001}, {1, 200}, 1.0f));
     EXPECT_EQ(ships[0]->hull, 98.0f);
-    // Gone, and announced again 10 s later: its weapons start loading anew.
+    // Gone, it is none to announce again; the next mercenary's weapons start loading as it comes.
     CObjectList::Remove(hound);
     g_TestLobbyNow += 10000;
-    FromClient(1, 11, NewUnit(1010, kHound));
-    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1010, 1));
+    FromClient(1, 11, NewUnit(200, kHound));
+    EXPECT_FALSE(CObjectList::FindByIdAndOwner(200, 1));
+    FromClient(1, 11, NewUnit(201, kHound));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(201, 1));
     for (int i = 0; i < 10; ++i)
-        FromClient(1, 12, bullet({1, 1010}, laser));
+        FromClient(1, 12, bullet({1, 201}, laser));
     EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
 }
 
@@ -905,8 +931,8 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
 // wall of shots that leaves this copy and the other players room for their own.
 TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
 {
-    FromClient(1, 11, NewUnit(1010, kHound));                  // two lasers M5 and a rocket launcher
-    CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
+    FromClient(1, 11, NewUnit(200, kHound));                  // two lasers M5 and a rocket launcher
+    CUnit* hound = CObjectList::FindByIdAndOwner(200, 1);
     ASSERT_TRUE(hound);
     float best = 0, laserDamage = 0;
     const char* laser = nullptr;
@@ -923,18 +949,18 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     }
     ASSERT_TRUE(laser && rocket && rounds > 0 && laserDamage < best);
     g_TestLobbyNow += 10000;
-    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
     auto shot = [](const char* path, int owner = 1) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
-        m.shooterId = 1010, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
+        m.shooterId = 200, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
         return Pack(EncodeBullet, m);
     };
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
     auto burst = [&](float damage, int n) {
         const float before = ships[0]->hull;
         for (int i = 0; i < n; ++i)
-            FromClient(1, 18, Hit({0, 1001}, {1, 1010}, damage));
+            FromClient(1, 18, Hit({0, 1001}, {1, 200}, damage));
         return before - ships[0]->hull;
     };
     // 200 of its best hits, no shot seen: only the few a lossy link explains.
@@ -954,14 +980,14 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     // while it says it stands: nothing. Flying at it, rams a few in a row and no more.
     g_TestLobbyNow += 60000;
     for (int i = 0; i < 30; ++i, g_TestLobbyNow += 1000) {
-        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), i < 15 ? 0.0f : 300.0f));
+        FromClient(1, 13, State({1, 200}, Vec3(0, 0, 300), i < 15 ? 0.0f : 300.0f));
         EXPECT_EQ(burst(20, 1), 0.0f);
     }
     g_TestLobbyNow += 2000;
     for (float z : {420.0f, 390.0f, 360.0f})                   // 30 units in a tenth of a second
-        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, z), 0)), g_TestLobbyNow += 100;
+        FromClient(1, 13, State({1, 200}, Vec3(0, 0, z), 0)), g_TestLobbyNow += 100;
     EXPECT_EQ(burst(20, 1), 0.0f);
-    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 330), 300)), g_TestLobbyNow += 100;
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 330), 300)), g_TestLobbyNow += 100;
     const float rams = burst(20, 200);
     EXPECT_TRUE(rams >= 20 && rams <= 60) << rams;
     // Its rockets one a second: no more than it has rounds.
@@ -975,7 +1001,7 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     for (int i = 0; i < kMaxBullets; ++i, g_TestLobbyNow += 250)
         FromClient(1, 12, shot(laser));
     EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2);
-    FromClient(2, 11, NewUnit(1010, kHound, 1, 5, true, Vec3(1, 2, 3), 2));
+    FromClient(2, 11, NewUnit(200, kHound, 1, 5, true, Vec3(1, 2, 3), 2));
     g_TestLobbyNow += 10000;
     FromClient(2, 12, shot(laser, 2));
     EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2 + 1);
@@ -1004,21 +1030,21 @@ TEST_F(LoadedUnitMessages, TheStartGroupComesWhereTheMapPutsIt)
 // they fly: every hit of the barrage is taken, the last one after its shooter died.
 TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
 {
-    FromClient(1, 11, NewUnit(1020, "Data/Space/Ship/Eagle.M2/Main.obj"));
-    CUnit* eagle = CObjectList::FindByIdAndOwner(1020, 1);
+    FromClient(1, 11, NewUnit(201, "Data/Space/Ship/Eagle.M2/Main.obj"));
+    CUnit* eagle = CObjectList::FindByIdAndOwner(201, 1);
     ASSERT_TRUE(eagle);
     const CItem* it = nullptr;
     // Back in its bay, launched with the launcher and that reload upgrade, and 2000 units out.
     auto fit = [&](const std::string& launcher, float reload) {
-        FromClient(1, 13, State({1, 1020}, stations[1]->position, 5));
-        FromClient(1, 16, Docked(1, 1020, 1000));
+        FlyTo(eagle, stations[1]->position);
+        FromClient(1, 16, Docked(1, 201, 1000));
         NetMsgUndocked m;
-        m.unit = {1, 1020}, m.stationId = 1000, m.weaponCount = 3, m.reload[2] = reload;
+        m.unit = {1, 201}, m.stationId = 1000, m.weaponCount = 3, m.reload[2] = reload;
         for (int k = 0; k < 3; ++k)
             std::snprintf(m.weaponPaths[k], kNetPathSize, "%s", k < 2 ? "Data/Space/Item/Laser Weapon/Laser M2/Main.obj" : launcher.c_str());
         FromClient(1, 17, Pack(EncodeUndocked, m));
         g_TestLobbyNow += 10000;
-        FromClient(1, 13, State({1, 1020}, Vec3(0, 0, 2000), 5)), g_TestLobbyNow += 10000;
+        FlyTo(eagle, Vec3(0, 0, 2000)), g_TestLobbyNow += 10000;
         for (int i = 0; i < eagle->itemCount; ++i)
             it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
     };
@@ -1031,7 +1057,7 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
         ASSERT_FLOAT_EQ(it->reloadTime, kUpgradeLauncherReloadFloor);
         NetMsgBullet b;
         std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
-        b.shooterId = 1020, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
+        b.shooterId = 201, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
         ships[0]->hullMax = ships[0]->hull = 3000.0f;
         // A round a second, each striking 3.7 to 5 s after it left.
         for (uint32_t ms = 0, start = g_TestLobbyNow; ms < 40000; ms += 50)
@@ -1040,9 +1066,9 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
                 if (ms == r * 1000)
                     FromClient(1, 12, Pack(EncodeBullet, b));
                 if (ms == r * 1000 + 3700 + r % 3 * 650 && n == 17 && r + 1 == uint32_t(it->maxAmmo))
-                    FromClient(1, 14, Order(1, 1020, ACTION_DEAD, -1.0f));
+                    FromClient(1, 14, Order(1, 201, ACTION_DEAD, -1.0f));
                 if (ms == r * 1000 + 3700 + r % 3 * 650)
-                    FromClient(1, 18, Hit({0, 1001}, {1, 1020}, it->bulletDamage));
+                    FromClient(1, 18, Hit({0, 1001}, {1, 201}, it->bulletDamage));
             }
         EXPECT_FLOAT_EQ(3000.0f - ships[0]->hull, float(it->maxAmmo) * it->bulletDamage);
     }
@@ -1053,6 +1079,7 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
 TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
 {
     stations[1]->position = Vec3(0, 0, 8000);
+    OwnStart(1010, kHound, Vec3(1, 2, 3));   // a ship of the start group, in the bay
     FromClient(1, 11, NewUnit(1010, kHound));
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
     ASSERT_TRUE(hound);
@@ -1100,27 +1127,23 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     // The host's map begins to run (its first step below) with the most units a network map
     // gives a copy (4 players on a map with an alien station: 20); every member has as many.
     constexpr int kStart = 20;
-    for (int id = 10; id < 10 + kStart - 1; ++id) {
-        CUnit* u = new CUnit();
-        MakeShip(*u, GTYPE_SP_NPCSHIP, Vec3(0, float(id) * 100, 0));
-        u->pilot.ownerId = 0, u->pilot.objectId = id, u->pilot.side = 0;
-        CObjectList::Add(u);
-    }
+    for (int id = 10; id < 10 + kStart - 1; ++id)
+        OwnStart(id, kHound, Vec3(0, float(id) * 100, 0))->pilot.side = 0;
     // Client 1's start group, whose pilots' private data does not exist: the loader's own
     // line is one of his too.
     NetMsgNewUnit nobody;
     ASSERT_TRUE(DecodeNewUnit(NewUnit(0, kHound).data(), int(NewUnit(0, kHound).size()), &nobody));
     std::snprintf(nobody.privateName, sizeof nobody.privateName, "Human/Nobody");
     for (int i = 0; i < kStart - 5; ++i) {                    // 5 are the fixture's
-        nobody.id = 1500 + i;
+        nobody.id = 10 + i, nobody.position = Vec3(0, float(nobody.id) * 100, 0);
         FromClient(1, 11, Pack(EncodeNewUnit, nobody));
     }
     EXPECT_EQ(Lines("no private data"), 1);
-    // Then every mercenary the order book gives and one more real ship: all of them are his.
-    for (int id = 200; id < 200 + kMaxDocked; ++id)
+    // Then every mercenary the order book gives: all of them are his; one more is none.
+    for (int id = 200; id < 200 + kMaxDocked + 1; ++id)
         FromClient(1, 11, NewUnit(id, kHound));
-    FromClient(1, 11, NewUnit(300, kHound));
-    EXPECT_TRUE(CObjectList::FindByIdAndOwner(300, 1));
+    EXPECT_TRUE(CObjectList::FindByIdAndOwner(200 + kMaxDocked - 1, 1));
+    EXPECT_FALSE(CObjectList::FindByIdAndOwner(200 + kMaxDocked, 1));
     // A unit nobody could name again, announced again and again, is none.
     const uint32_t units = CObjectList::unitCount[1];
     for (int i = 0; i < 3; ++i)
@@ -1131,7 +1154,7 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     int owned = 0;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
         owned += CObjectList::units[1][i]->pilot.ownerId == 1;
-    EXPECT_EQ(owned + 2, g_Network.OwnUnitBound());            // and the two in its station's bay
+    EXPECT_EQ(owned, 3 + kStart - 5 + kMaxDocked);
     for (int i = 0; i < 200; ++i) {
         FromClient(1, 11, NewUnit(3000 + i, "Data/Space/Bullet/Laser M2/Main.obj"));
         FromClient(1, 18, Hit({0, 1001}, {1, 1001}, 0.0f));   // a bump of nothing
@@ -1155,6 +1178,9 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
 // Orders that come before their unit wait for it, and go on after its announcement.
 TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
 {
+    for (int id = 1010; id <= 1014; ++id)
+        OwnStart(id, kHound, Vec3(1, 2, 3));
+    OwnStart(1099, "Data/Space/Station/Base 01/Main.obj", Vec3(1, 2, 3));
     FromClient(1, 14, Order(1, 1010, ACTION_DOCKING, 30.0f));
     FromClient(1, 11, NewUnit(1010, kHound));
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
