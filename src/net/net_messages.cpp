@@ -78,8 +78,8 @@ constexpr float kRamLagSeconds = 0.5f;
 constexpr float kObservedSpeedFactor = 1.5f, kObservedSpeedSlack = 20.0f;
 // Its speed is read over at least this long: a unit shaking on the spot goes nowhere.
 constexpr uint32_t kObserveSpanMs = 250;
-// A restock of launchers takes a stay in a bay: out of it, in again (the slide in takes 3 s)
-// and out once more, seen here up to a second bunched.
+// Launchers are restocked in a bay that the ship docked in after a flight: from one launch to
+// the next docking takes the flight back and the 3 s slide in, seen here up to a second bunched.
 constexpr uint32_t kRestockMs = 2000;
 // The fastest speed reported, and seen, hold this long (states come ten times a second).
 constexpr uint32_t kSpeedHoldMs = 2000;
@@ -769,11 +769,11 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
             // interior find the pilot by it.
             station->slotIds[i].shipId = u->pilot.objectId;
             station->dockStartTimes[i] = g_GameClock.NowMs();
+            t.dockedAt = g_NetLobbyClock();
             u->dockTime = 0xFFFFFFFFu;
             ++station->dockedCount;
             SpaceScope scope;
             CObjectList::Detach(u);
-            Placed(u, station->position, station->boundsRadius + kBayReach);
             break;
         }
     RelayEntry(e);
@@ -873,16 +873,13 @@ bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
             u->items[i] = fresh[i];
         }
     u->UpdateParts();
-    // Fitted anew, its launchers are full, but only after a stay a bay gives: out of the bay,
-    // in again and out takes its time. It leaves from the station's bay.
+    // Fitted anew, its launchers are full, but only after a stay a bay gives: a docking no
+    // sooner after its last launch than a ship flies back in. It leaves from the station's bay.
     NetUnitTrack& t = Track(u);
-    const uint32_t now = g_NetLobbyClock();
-    uint32_t restocked = t.restockedAt;
-    if (restocked == 0 || NetSince(&restocked, now) >= kRestockMs) {
+    if (!t.leftBay || t.dockedAt - t.launchedAt >= kRestockMs)
         std::memset(t.launched, 0, sizeof t.launched);
-        t.restockedAt = now | 1u;
-    }
     t.leftBay = true;
+    t.launchedAt = t.dockedAt = g_NetLobbyClock();
     Placed(u, station->position, station->boundsRadius + kBayReach);
     Relay();
     return true;
@@ -1414,9 +1411,8 @@ void CNetwork::BeginGame()
     startPlaces.clear();
     startPlayers = session.playerCount;
     for (int i = 0; i < kNetMaxPlayers; ++i)
-        memberHeardAt[i] = 0, lostShots[i] = kNetLostShotStart, mercenariesMade[i] = 0;
+        memberHeardAt[i] = 0, lostShots[i] = kNetLostShotStart;
     shotsHeardFrom = 0;
-    mercenaryOrders = kNetBayPlaces;
     FlushLogs(true);
 }
 
@@ -1426,6 +1422,8 @@ void CNetwork::NoteStart()
     // Every copy's map docks the same start group at its home station: the order book of each
     // takes as many orders as are left free there.
     mercenaryOrders = kNetBayPlaces;
+    for (uint32_t& made : mercenariesMade)
+        made = 0;
     if (const CUnit* home = CObjectList::FindByIdAndOwner(1000, session.ownIndex))
         for (const CUnit* d : home->dockedUnits)
             mercenaryOrders -= d != nullptr;

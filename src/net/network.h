@@ -182,7 +182,7 @@ struct NetUnitTrack {
     NetTrace trace[kNetTraceLength];
     int traced = 0;             // states written into the trace (a ring)
     bool leftBay = false;       // it has left a bay since it was made
-    uint32_t restockedAt = 0;   // its launchers were last filled in a bay (0 never)
+    uint32_t launchedAt = 0, dockedAt = 0;   // its last launch from a bay and docking
     // Its moves draw on one budget that fills with the time its engine flies.
     NetBudget hits, rams, shots, moves;
     uint16_t launched[kNetMaxWeapons] = {};   // shots taken per item since it was fitted

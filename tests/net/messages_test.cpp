@@ -823,6 +823,13 @@ protected:
             FromClient(1, 13, State({1, u->pilot.objectId}, at, u->engineMax));
         }
     }
+    // The bay lets out a ship whose stay ended (a station here has no gate to run it).
+    void Launch(CUnit* u)
+    {
+        for (CUnit*& d : stations[1]->dockedUnits)
+            if (d == u)
+                d = nullptr, --stations[1]->dockedCount, CObjectList::Add(u);
+    }
     // A unit of this copy's map, made as it begins to run: every member's map makes it too.
     CUnit* OwnStart(int id, const char* path, Vec3 at)
     {
@@ -1043,6 +1050,7 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
         for (int k = 0; k < 3; ++k)
             std::snprintf(m.weaponPaths[k], kNetPathSize, "%s", k < 2 ? "Data/Space/Item/Laser Weapon/Laser M2/Main.obj" : launcher.c_str());
         FromClient(1, 17, Pack(EncodeUndocked, m));
+        Launch(eagle);
         g_TestLobbyNow += 10000;
         FlyTo(eagle, Vec3(0, 0, 2000)), g_TestLobbyNow += 10000;
         for (int i = 0; i < eagle->itemCount; ++i)
