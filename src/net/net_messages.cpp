@@ -1412,7 +1412,6 @@ void CNetwork::BeginGame()
     startPlayers = session.playerCount;
     for (int i = 0; i < kNetMaxPlayers; ++i)
         memberHeardAt[i] = 0, lostShots[i] = kNetLostShotStart;
-    shotsHeardFrom = 0;
     FlushLogs(true);
 }
 
@@ -1424,6 +1423,7 @@ void CNetwork::NoteStart()
     mercenaryOrders = kNetBayPlaces;
     for (uint32_t& made : mercenariesMade)
         made = 0;
+    shotsHeardFrom = 0;
     if (const CUnit* home = CObjectList::FindByIdAndOwner(1000, session.ownIndex))
         for (const CUnit* d : home->dockedUnits)
             mercenaryOrders -= d != nullptr;

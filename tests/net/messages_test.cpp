@@ -1322,3 +1322,134 @@ TEST_F(GameMessages, HandOverIsTakenOnlyByTheNextPlayerOnceTheHostIsSilent)
 }
 
 } // namespace
+
+// A hostile member's ways to end another player's game, each as it was tried, each refused.
+TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
+{
+    OwnStart(1010, kHound, Vec3(1, 2, 3));
+    stations[1]->position = Vec3(0, 0, 8000);
+    ships[0]->hullMax = ships[0]->hull = 3000.0f;
+    auto his = [](int from, int to) {
+        int n = 0;
+        for (int id = from; id < to; ++id)
+            n += CObjectList::FindByIdAndOwner(id, 1) != nullptr;
+        return n;
+    };
+    // 30 ships "leaving the bay" beside its station; 30 "mercenaries" (the first a station).
+    for (int id = 1100; id < 1130; ++id)
+        FromClient(1, 11, NewUnit(id, kHound, 1, 5, true, stations[1]->position + Vec3(0, 0, 50)));
+    EXPECT_EQ(his(1100, 1130), 0);
+    for (int id = 200; id < 230; ++id)
+        FromClient(1, 11, NewUnit(id, id == 200 ? "Data/Space/Station/Base 01/Main.obj" : kHound));
+    EXPECT_EQ(his(200, 230), kMaxDocked - 1);
+    // 40 states 300 units apart, back to back.
+    CUnit* hound = CObjectList::FindByIdAndOwner(201, 1);
+    for (int i = 1; i <= 40; ++i)
+        FromClient(1, 13, State({1, 201}, Vec3(0, 0, 300.0f * float(i)), 5));
+    EXPECT_LT(hound->position.z, 3000.0f);
+    // Docking from the map's centre: a mercenary never flown, a ship of the start group flown back.
+    FromClient(1, 11, NewUnit(1010, kHound));
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 60), 5)), g_TestLobbyNow += 500;
+    FromClient(1, 13, State({1, 1010}, Vec3(1, 2, 3), 5));
+    for (int id : {202, 1010})
+        FromClient(1, 16, Docked(1, id, 1000));
+    EXPECT_EQ(stations[1]->dockedCount, 2);
+    // Refits at 0.11 s reloads are none; the fitted weapons as they are, one.
+    auto refit = [&](float reload) {
+        NetMsgUndocked m;
+        m.unit = {1, 201}, m.stationId = 1000;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < hound->itemCount; ++i)
+                if (const CItem* it = hound->items[i]; it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON &&
+                                                      (it->kind == GTYPE_LASER_WEAPON) == (pass == 0)) {
+                    std::snprintf(m.weaponPaths[m.weaponCount], kNetPathSize, "%s", it->filePath);
+                    m.reload[m.weaponCount++] = reload > 0 ? reload - it->baseValues[ITEM_BASE_RELOAD].value : 0;
+                }
+        FromClient(1, 17, Pack(EncodeUndocked, m));
+    };
+    stations[1]->position = Vec3(0, 0, 500);
+    FlyTo(hound, stations[1]->position);
+    FromClient(1, 16, Docked(1, 201, 1000));
+    refit(0.11f);
+    EXPECT_NE(hound->dockTime, 0u);
+    g_TestLobbyNow += 20000;
+    refit(0), Launch(hound);
+    ASSERT_EQ(hound->dockTime, 0u);
+    // Its rockets fired as it leaves, docked and launched again at once: they are not restocked.
+    const CItem* launcher = nullptr;
+    for (int i = 0; i < hound->itemCount; ++i)
+        launcher = hound->items[i]->kind == GTYPE_ROCKT_WEAPON ? hound->items[i] : launcher;
+    ASSERT_TRUE(launcher);
+    auto shots = [&](const char* path, int n, uint32_t stepMs) {
+        const int before = CObjectList::CountBullets();
+        NetMsgBullet b;
+        std::snprintf(b.path, sizeof b.path, "%s", path);
+        b.shooterId = 201, b.shooterOwner = 1, b.forward = Vec3(0, 0, 1), b.up = Vec3(0, 1, 0);
+        for (int i = 0; i < n; ++i, g_TestLobbyNow += stepMs)
+            FromClient(1, 12, Pack(EncodeBullet, b));
+        return CObjectList::CountBullets() - before;
+    };
+    const std::string rocket = launcher->bulletPath;   // refits make new items
+    const int rounds = launcher->maxAmmo;
+    const float strong = launcher->bulletDamage;
+    std::string laser;
+    float weak = 0;
+    for (int i = 0; i < hound->itemCount; ++i)
+        if (hound->items[i]->kind == GTYPE_LASER_WEAPON)
+            laser = hound->items[i]->bulletPath, weak = hound->items[i]->bulletDamage;
+    // A rocket, then a laser: each hit goes to the weakest shot that deals it. None goes to a
+    // shot that could not reach the victim.
+    int fired = shots(rocket.c_str(), 1, 20) + shots(laser.c_str(), 1, 20);
+    const float lost = g_Network.lostShots[1];
+    for (float d : {weak, strong})
+        FromClient(1, 18, Hit({0, 1001}, {1, 201}, d));
+    EXPECT_EQ(ships[0]->hull, 3000.0f - weak - strong);
+    EXPECT_EQ(g_Network.lostShots[1], lost);
+    ships[0]->position = Vec3(0, 0, -1e5f);
+    shots(laser.c_str(), 1, 20), FromClient(1, 18, Hit({0, 1001}, {1, 201}, weak));
+    ships[0]->position = Vec3();
+    EXPECT_EQ(ships[0]->hull, 3000.0f - weak - strong);
+    fired += shots(rocket.c_str(), 30, 20);
+    FromClient(1, 16, Docked(1, 201, 1000)), refit(0), Launch(hound);
+    EXPECT_EQ(fired + shots(rocket.c_str(), 30, 1000), rounds + 1);
+    // A ship shaking on the spot 400 units off, saying it flies: its "rams" are none.
+    CUnit* shaker = CObjectList::FindByIdAndOwner(203, 1);
+    FlyTo(shaker, Vec3(0, 0, -400.0f - shaker->boundsRadius)), g_TestLobbyNow += 3000;
+    for (int i = 0; i < 40; ++i, g_TestLobbyNow += 50) {
+        FromClient(1, 13, State({1, 203}, shaker->position + Vec3(0, 0, i % 2 ? 34.0f : -34.0f), shaker->engineMax * 2));
+        FromClient(1, 18, Hit({0, 1001}, {1, 203}, 30));
+    }
+    EXPECT_EQ(ships[0]->hull, 3000.0f - weak - strong);
+    // A flood that the socket cannot hold, and refusals held back: the log tells both.
+    g_Network.dropsLoggedAt = timeGetTime() - 1000, g_Network.Update();   // a second of the log's
+    for (int i = 0; i < 5000; ++i)
+        NetSendTo(clients[2], Bytes{19, 1, 2}.data(), 3, NetMakeAddress(PeerHost(0), kNetPort));
+    g_Network.dropsLoggedAt = timeGetTime() - 1000;
+    ReceiveAll(g_Network), g_Network.Update(), g_Network.FlushLogs(true);
+    EXPECT_EQ(Lines("904 datagrams lost on a full socket; player 3 sent"), 1);
+    EXPECT_EQ(Lines("message 19 of 3 bytes from player 3 is refused ("), 1);
+}
+
+// A client whose host keeps a third player's shots to itself: that player's hits come one a
+// second as its weapons deal them and are taken; a burst of them is not.
+TEST_F(LoadedUnitMessages, AThirdPlayersHitsWithoutHisShotsAreTakenAsHisWeaponsFire)
+{
+    CNetSession& s = g_Network.session;
+    for (int i = 0; i < 3; ++i)
+        s.SetAddress(i, NetMakeAddress(PeerHost((i + 1) % 3), kNetPort));
+    s.ownIndex = 2, s.role = 1, s.hostIndex = 0;
+    g_Network.lobbyState = NET_CLIENT_IN_GAME;
+    FromClient(1, 11, NewUnit(200, kHound));
+    const CUnit* hound = CObjectList::FindByIdAndOwner(200, 1);
+    ASSERT_TRUE(hound);
+    float weak = 0;
+    for (int i = 0; i < hound->itemCount; ++i)
+        weak = hound->items[i]->kind == GTYPE_LASER_WEAPON ? hound->items[i]->bulletDamage : weak;
+    ships[2]->hullMax = ships[2]->hull = 3000.0f;
+    for (int i = 0; i < 10; ++i)
+        g_TestLobbyNow += 1000, FromClient(1, 18, Hit({2, 1001}, {1, 200}, weak));
+    EXPECT_EQ(ships[2]->hull, 3000.0f - 10 * weak);
+    for (int i = 0; i < 100; ++i)
+        FromClient(1, 18, Hit({2, 1001}, {1, 200}, weak));
+    EXPECT_GT(ships[2]->hull, 3000.0f - 60 * weak);
+}
