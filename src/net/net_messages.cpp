@@ -92,6 +92,10 @@ constexpr float kLostShotShare = 0.5f, kLostShotCap = 4.0f;
 constexpr float kBayReach = 300.0f;
 // The order book's mercenaries have ids from 200 up; loaded, they stand at the map's centre.
 constexpr int kFirstMercenaryId = 200;
+// A unit announced late is told again on this many keep-alive rounds (2 s apart): a delivered
+// mercenary may have flown from the centre meanwhile, as far as this many seconds take it.
+constexpr int kAnnounceRepeats = 2;
+constexpr float kLateAnnounceSeconds = kAnnounceRepeats * 2.0f + 1.0f;
 static_assert(kNetBayPlaces <= 32, "a member's mercenaries are one bit each");
 // The units round a home station stand this far from it as the map begins.
 constexpr float kHomeGroupReach = 600.0f;
@@ -501,6 +505,12 @@ void CNetwork::SendObjectMessage(int type, CGameObject* object, const void* seco
         return;
     }
     Compose(type, p, n);
+    if (type == 11 && !repeating && s_AnnounceRounds >= kNetAnnounceRounds)
+        for (NetRepeat& r : announceAgain)
+            if (r.rounds == 0 || r.id == u->pilot.objectId) {
+                r.id = u->pilot.objectId, r.rounds = kAnnounceRepeats;
+                break;
+            }
     if (session.role == 0) {
         if (type == 21) {
             const int32_t recipient = static_cast<const NetChatText*>(second)->recipient;
@@ -796,8 +806,13 @@ bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
     for (int i = 0; i < kMaxDocked && !u; ++i)
         if (station->dockedUnits[i] && station->dockedUnits[i]->pilot.objectId == ref.id)
             u = station->dockedUnits[i];
-    if (!u)
-        return false;
+    if (!u) {
+        // Its docking was lost on the way: a ship at its station's gate leaves it all the same.
+        u = CObjectList::FindByIdAndOwner(ref.id, ref.owner);
+        if (!u || u == station || !MoveAllowed(u, station->position, station->boundsRadius + u->boundsRadius + kBayReach))
+            return false;
+        Track(u).dockedAt = g_NetLobbyClock();
+    }
     CItem* cargo = u->FindCargoItem();
     NetMsgUndocked m;
     if (!DecodeUndocked(p, n, cargo != nullptr, &m))
@@ -1412,6 +1427,8 @@ void CNetwork::BeginGame()
     startPlayers = session.playerCount;
     for (int i = 0; i < kNetMaxPlayers; ++i)
         memberHeardAt[i] = 0, lostShots[i] = kNetLostShotStart;
+    for (NetRepeat& r : announceAgain)
+        r = NetRepeat();
     FlushLogs(true);
 }
 
@@ -1452,9 +1469,10 @@ bool CNetwork::FromOrderBook(const CUnit* u, int owner, const Vec3& at) const
     const int k = u->pilot.objectId - kFirstMercenaryId;
     if (k < 0 || k >= mercenaryOrders || (mercenariesMade[PlayerSlot(owner)] >> k & 1u))
         return false;
-    // Loaded, a delivered ship stands at the map's centre (network games run no arrival).
+    // Loaded, a delivered ship stands at the map's centre (network games run no arrival); told
+    // again, it may have flown from there.
     return u->IsCraft() && ExchangeSells(u->descriptionPath) &&
-           Vec3Length(at) <= std::max(u->boundsRadius, 0.0f) + kMoveSlack;
+           Vec3Length(at) <= std::max(u->boundsRadius, 0.0f) + kMoveSlack + SpeedCap(u) * kLateAnnounceSeconds;
 }
 
 bool CNetwork::MadeThere(const CUnit* u, int owner, const Vec3& at)
@@ -1640,6 +1658,18 @@ void CNetwork::ProcessGameMessages()
                         }
             }
         }
+        repeating = 1;
+        for (NetRepeat& r : announceAgain) {
+            if (r.rounds <= 0)
+                continue;
+            --r.rounds;
+            if (CUnit* u = FindUnit({session.ownIndex, r.id}); u && u->IsAlive()) {
+                SendObjectMessage(11, u);
+                if (CObjectList::IndexOf(u) < 0)
+                    SendObjectMessage(16, u);   // in a bay meanwhile
+            }
+        }
+        repeating = 0;
     }
 
     handling = 1;

@@ -265,6 +265,13 @@ public:
     // The order book's mercenaries each member's station can take, and the ids delivered.
     int mercenaryOrders = kNetBayPlaces;
     uint32_t mercenariesMade[kNetMaxPlayers] = {};
+    // Own units announced after the announcement rounds (a delivered mercenary): told again on
+    // the next keep-alive rounds, since one lost announcement would leave it unknown there.
+    struct NetRepeat {
+        int32_t id = -1;
+        int rounds = 0;
+    } announceAgain[kNetBayPlaces];
+    int repeating = 0;
     // A flood shows in the log: what the sockets dropped, and who sent most of what was read.
     uint32_t socketDrops = 0;
     uint32_t dropsLoggedAt = 0;
