@@ -5,12 +5,14 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <tuple>
 
 #include "app/wndproc.h"
 #include "dataset_util.h"
 #include "files/file_manager.h"
 #include "locations/location_director.h"
+#include "locations/mercenaries.h"
 #include "net/net_codec.h"
 #include "net/net_test_util.h"
 #include "world/flight_test_util.h"
@@ -827,7 +829,7 @@ protected:
     void Launch(CUnit* u)
     {
         for (CUnit*& d : stations[1]->dockedUnits)
-            if (d == u)
+            if (u && d == u)
                 d = nullptr, --stations[1]->dockedCount, CObjectList::Add(u);
     }
     // A unit of this copy's map, made as it begins to run: every member's map makes it too.
@@ -1453,3 +1455,159 @@ TEST_F(LoadedUnitMessages, AThirdPlayersHitsWithoutHisShotsAreTakenAsHisWeaponsF
         FromClient(1, 18, Hit({2, 1001}, {1, 200}, weak));
     EXPECT_GT(ships[2]->hull, 3000.0f - 60 * weak);
 }
+
+// Seeded runs of one member's messages of every type, at the frame times a player has.
+class MemberRuns : public LoadedUnitMessages, public ::testing::WithParamInterface<int> {
+protected:
+    int Pick(int n) { return int(rng_() % uint32_t(n)); }
+    static std::string Model(const char* kind, int n) { return std::string("Data/Space/") + kind + " M" + std::to_string(n) + "/Main.obj"; }
+    std::mt19937 rng_{uint32_t(GetParam())};
+};
+
+// Hostile: whatever it sends, our ship loses no more than the units its player could have
+// (its start group and the order book's) deal in the time, by weapons and rams.
+TEST_P(MemberRuns, AHostileMemberDealsNoMoreThanItsPlayerCould)
+{
+    OwnStart(1010, kHound, Vec3(1, 2, 3));
+    ships[0]->hullMax = ships[0]->hull = 1e6f;
+    const Vec3 places[] = {Vec3(1, 2, 3), stations[1]->position, Vec3(0, 0, 60), Vec3(0, 0, 5000), ships[2]->position};
+    const char* units[] = {kHound, "Data/Space/Ship/Eagle.M2/Main.obj", "Data/Space/Station/Base 01/Main.obj", kLightShipModels[3]};
+    const char* weapons[] = {"Bullet/Laser", "Bullet/Rocket", "Bullet/Missile", "Item/Laser Weapon/Laser", "Item/Rocket Weapon/RL"};
+    const int ids[] = {200, 201, 202, 215, 216, 1001, 1002, 1005, 1010, 1100};
+    const uint32_t start = g_TestLobbyNow;
+    for (int step = 0; step < 1500; ++step) {
+        g_TestLobbyNow += uint32_t(16 + Pick(85));
+        const int id = ids[Pick(10)];
+        const Vec3 at = places[Pick(5)] + Vec3(float(Pick(61) - 30), 0, float(Pick(61) - 30));
+        NetMsgBullet b;
+        NetMsgUndocked u;
+        const NetMsgChat chat{-1, id, 1, "hi"};
+        switch (Pick(11)) {
+        case 0: FromClient(1, 11, NewUnit(id, units[Pick(4)], 1, float(Pick(300)), true, at)); break;
+        case 1:
+            std::snprintf(b.path, sizeof b.path, "%s", Model(weapons[Pick(3)], 1 + Pick(9)).c_str());
+            b.shooterId = id, b.shooterOwner = 1, b.forward = Vec3(0, 0, 1), b.up = Vec3(0, 1, 0);
+            FromClient(1, 12, Pack(EncodeBullet, b));
+            break;
+        case 2: FromClient(1, 13, State({1, id}, at, float(Pick(300)))); break;
+        case 3: FromClient(1, 14, Order(1, id, Pick(12), float(Pick(3)) - 1)); break;
+        case 4: FromClient(1, 16, Docked(1, id, 1000)); break;
+        case 5:
+            u.unit = {1, id}, u.stationId = 1000, u.hull = float(Pick(300)), u.manoeuvring = -0.25f * float(Pick(40));
+            for (u.weaponCount = 0; u.weaponCount < Pick(4); ++u.weaponCount) {
+                std::snprintf(u.weaponPaths[u.weaponCount], kNetPathSize, "%s", Model(weapons[3 + Pick(2)], 1 + Pick(9)).c_str());
+                u.reload[u.weaponCount] = -0.01f * float(Pick(200));
+            }
+            FromClient(1, 17, Pack(EncodeUndocked, u));
+            break;
+        case 6: case 10: FromClient(1, 18, Hit({0, 1001}, {1, id}, std::pow(10.0f, float(Pick(50)) * 0.1f))); break;
+        case 7: FromClient(1, 19, Pack(EncodeHull, NetMsgHull{{1, id}, float(Pick(200))})); break;
+        case 8: FromClient(1, 20, Swap(1, id, ids[Pick(10)])); break;
+        default: FromClient(1, 21, Pack(EncodeChat, chat)); break;
+        }
+        if (Pick(50) == 0)
+            Launch(CObjectList::FindShipInStation(id, 1));
+    }
+    const float seconds = float(g_TestLobbyNow - start) * 0.001f + 2.0f;
+    float most = 0;   // what one unit of his, the strongest, deals at most
+    for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
+        const CUnit* a = CObjectList::units[1][i];
+        if (a->pilot.ownerId != 1)
+            continue;
+        float rate = (a->engineMax * 2 + 100) * std::max(a->manoeuvring, ships[0]->manoeuvring) / 40 * 1.5f, burst = 0;
+        for (int k = 0; k < a->itemCount; ++k)
+            if (const CItem* it = a->items[k]; it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON) {
+                rate += it->bulletDamage / std::max(it->reloadTime, it->kind == GTYPE_LASER_WEAPON ? 0.185f : 0.91f);
+                burst += it->bulletDamage * float(it->maxAmmo + 6);
+            }
+        most = std::max(most, rate * seconds + burst);
+    }
+    EXPECT_LE(1e6f - ships[0]->hull, most * float(6 + kMaxDocked));
+}
+// Honest, at 10 % loss: its mercenaries come as ordered (told three times, as a late unit is),
+// fly at their engines' speed, fire at their weapons' reloads and tell the hits of most shots,
+// dock, stay, leave refitted on the menu's scales, and come again: nothing is refused.
+TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
+{
+    auto send = [&](int type, const Bytes& payload) {
+        if (Pick(10) != 0)
+            FromClient(1, type, payload);
+    };
+    struct Merc {
+        int id = 0, phase = 0, told = 0, shots = 0, launches = 0;
+        const char* model = nullptr;
+        CUnit* u = nullptr;   // this copy's
+        Vec3 at = Vec3(1, 2, 3), goal;
+        uint32_t since = 0, lastState = 0, fireAt[kMaxUnitItems] = {};
+        int rounds[kMaxUnitItems] = {};
+    };
+    std::vector<Merc> mercs;
+    std::vector<std::tuple<uint32_t, int, float>> hits;   // when told, attacker, damage
+    const int refused = g_Network.refusedMessages;
+    ships[0]->hullMax = ships[0]->hull = 1e6f;
+    for (uint32_t now = g_TestLobbyNow, end = now + 90000, last = now; now < end; last = now) {
+        g_TestLobbyNow = now += uint32_t(16 + Pick(85));
+        const float dt = float(now - last) * 0.001f;
+        if (mercs.size() < 4 && Pick(100) == 0) {
+            Merc m;
+            m.id = 200 + int(mercs.size()), m.model = kHeavyShipModels[Pick(10)], m.since = now;
+            mercs.push_back(m);
+        }
+        for (Merc& m : mercs) {
+            if (m.phase == 0 && now - m.since >= 2000u * uint32_t(m.told) && m.told++ < 3)
+                send(11, NewUnit(m.id, m.model, 1, 0, true, m.at));
+            if (m.phase == 0 && m.told > 3) {
+                m.u = CObjectList::FindByIdAndOwner(m.id, 1);   // lost three times: no unit to follow
+                m.phase = m.u ? 1 : 9, m.goal = Vec3(float(Pick(801) - 400), 0, float(400 + Pick(400)));
+            }
+            if (m.phase == 1 || m.phase == 3) {
+                const Vec3 way = m.goal - m.at;
+                const float left = Vec3Length(way), step = m.u->engineMax * dt;
+                m.at = left <= step ? m.goal : m.at + way * (step / left);
+                if (now - m.lastState >= 100)
+                    send(13, State({1, m.id}, m.at, m.u->engineMax)), m.lastState = now;
+                if (left <= step && m.phase == 3)
+                    send(16, Docked(1, m.id, 1000)), m.since = now;
+                m.phase += left <= step;
+            }
+            for (int i = 0; m.phase == 2 && i < m.u->itemCount; ++i) {
+                const CItem* it = m.u->items[i];
+                if (it->kind <= GTYPE_BLLST_WEAPON || it->kind > GTYPE_MISSL_WEAPON || now < m.fireAt[i] ||
+                    (it->kind != GTYPE_LASER_WEAPON && m.rounds[i] >= it->maxAmmo))
+                    continue;
+                NetMsgBullet b;
+                std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
+                b.shooterId = m.id, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0), b.position = m.at;
+                send(12, Pack(EncodeBullet, b));
+                m.fireAt[i] = now + uint32_t(it->reloadTime * 1000.0f) + 1, ++m.rounds[i];
+                if (Pick(10) < 7)
+                    hits.emplace_back(now + 300, m.id, it->bulletDamage);
+                if (++m.shots % 15 == 0)
+                    m.phase = 3, m.goal = stations[1]->position;
+            }
+            if (m.phase == 4 && now - m.since > 1000u + uint32_t(Pick(2000))) {   // its stay is over: refitted, out
+                NetMsgUndocked ud;
+                ud.unit = {1, m.id}, ud.stationId = 1000, ud.hasCargo = m.u->FindCargoItem() != nullptr;
+                ud.hull = m.u->baseValues[UNIT_BASE_HULL].value < 245 ? 5.0f : 0.0f;
+                for (int pass = 0; pass < 2; ++pass)
+                    for (int i = 0; i < m.u->itemCount; ++i)
+                        if (const CItem* it = m.u->items[i]; (it->kind == GTYPE_LASER_WEAPON) == (pass == 0) &&
+                                                            it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON)
+                            std::snprintf(ud.weaponPaths[ud.weaponCount++], kNetPathSize, "%s", it->filePath);
+                send(17, Pack(EncodeUndocked, ud)), Launch(m.u), ++m.launches;
+                m.phase = 1, m.goal = Vec3(float(Pick(801) - 400), 0, float(400 + Pick(400)));
+                std::fill(std::begin(m.rounds), std::end(m.rounds), 0);
+            }
+        }
+        for (auto h = hits.begin(); h != hits.end();)
+            if (now >= std::get<0>(*h))
+                send(18, Hit({0, 1001}, {1, std::get<1>(*h)}, std::get<2>(*h))), h = hits.erase(h);
+            else
+                ++h;
+    }
+    EXPECT_EQ(g_Network.refusedMessages, refused);
+    EXPECT_EQ(Lines("refused"), 0);
+    EXPECT_LT(ships[0]->hull, 1e6f);                           // its hits were taken
+    EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.launches > 1; }), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
