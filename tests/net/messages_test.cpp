@@ -396,8 +396,8 @@ TEST_F(GameMessages, ALongFrameLosesNoMessage)
     };
     g_GameMode = 0;
     send(21, Payload(21), 200);
-    for (int frame = 0; frame < 10; ++frame)
-        ReceiveAll(g_Network), g_Network.Update();
+    for (int frame = 0; frame < 10; ++frame)   // the map loading: long frames, each reading its full share
+        g_Network.readFrameAt = timeGetTime() - 500, g_Network.Update(), ReceiveAll(g_Network);
     g_GameMode = 2;
     send(19, Payload(19), 300);
     int relayed = 0;
@@ -1095,9 +1095,10 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
     ASSERT_TRUE(hound);
     FromClient(1, 16, Docked(1, 1010, 1000));
     ASSERT_EQ(stations[1]->dockedUnits[2], hound);
-    auto undock = [&](float hull, float reload, const char* weapon) {
+    auto undock = [&](float hull, float reload, const char* weapon, float manoeuvring = 0) {
         NetMsgUndocked m;
         m.unit = {1, 1010}, m.stationId = 1000, m.hull = hull, m.hasCargo = hound->FindCargoItem() != nullptr;
+        m.manoeuvring = manoeuvring;
         m.weaponCount = 1, m.reload[0] = reload;
         std::snprintf(m.weaponPaths[0], kNetPathSize, "%s", weapon);
         return Pack(EncodeUndocked, m);
@@ -1112,7 +1113,9 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
     const std::string before = fitted();
     for (const Bytes& b : {undock(1e30f, 0, m9), undock(-1e30f, 0, m9), undock(0, -1e30f, m9), undock(0, -5.0f, m9),
                            undock(25, 0, "Data/Space/Bullet/Laser M9/Main.obj"),   // in range, but no weapon
-                           undock(25, 0, "Data/Space/Item/Rocket Weapon/ML M2/Main.obj")})
+                           undock(25, 0, "Data/Space/Item/Rocket Weapon/ML M2/Main.obj"),
+                           undock(255, 0, m9), undock(0, 0, m9, -11.0f),        // past the menu's last step
+                           undock(25, 0, "Data\\Space\\Item\\Laser Weapon\\Laser M9\\Main.obj")})   // no model it sells
         FromClient(1, 17, b);
     EXPECT_EQ(hound->baseValues[UNIT_BASE_HULL].bonus, 0.0f);
     EXPECT_EQ(fitted(), before);
@@ -1346,6 +1349,7 @@ TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
     EXPECT_EQ(his(200, 230), kMaxDocked - 1);
     // 40 states 300 units apart, back to back.
     CUnit* hound = CObjectList::FindByIdAndOwner(201, 1);
+    ASSERT_TRUE(hound);
     for (int i = 1; i <= 40; ++i)
         FromClient(1, 13, State({1, 201}, Vec3(0, 0, 300.0f * float(i)), 5));
     EXPECT_LT(hound->position.z, 3000.0f);
@@ -1416,10 +1420,19 @@ TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
     EXPECT_EQ(fired + shots(rocket.c_str(), 30, 1000), rounds + 1);
     // A ship shaking on the spot 400 units off, saying it flies: its "rams" are none.
     CUnit* shaker = CObjectList::FindByIdAndOwner(203, 1);
+    ASSERT_TRUE(shaker);
     FlyTo(shaker, Vec3(0, 0, -400.0f - shaker->boundsRadius)), g_TestLobbyNow += 3000;
     for (int i = 0; i < 40; ++i, g_TestLobbyNow += 50) {
         FromClient(1, 13, State({1, 203}, shaker->position + Vec3(0, 0, i % 2 ? 34.0f : -34.0f), shaker->engineMax * 2));
-        FromClient(1, 18, Hit({0, 1001}, {1, 203}, 30));
+        FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 6));   // more than a shot, less than a ram
+    }
+    // Nor one flying by, a little farther off than it flies in a second.
+    const float v = shaker->engineMax * 2 - 40;
+    const Vec3 by = Vec3(-2 * v, 0, -(v + 106) - shaker->boundsRadius - ships[0]->boundsRadius);
+    FlyTo(shaker, by), g_TestLobbyNow += 3000;
+    for (int i = 0; i < 40; ++i) {
+        FromClient(1, 13, State({1, 203}, by + Vec3(v * 0.1f * float(i), 0, 0), shaker->engineMax * 2)), g_TestLobbyNow += 99;
+        FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 6)), g_TestLobbyNow += 1;
     }
     EXPECT_EQ(ships[0]->hull, 3000.0f - weak - strong);
     // A flood that the socket cannot hold, and refusals held back: the log tells both.
@@ -1611,3 +1624,18 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
     EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.launches > 1; }), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
+
+// A unit announced after the start's rounds (a mercenary delivered) is told on the next two
+// keep-alive rounds too: one lost announcement leaves no copy without it for good.
+TEST_F(GameMessages, ALateUnitIsAnnouncedThreeTimes)
+{
+    auto round = [&] { Advance(2100), FromClient(1, 255, {}), FromClient(2, 255, {}); };
+    for (int i = 0; i <= kNetAnnounceRounds; ++i)
+        round();
+    Got(1);
+    g_Network.SendObjectMessage(11, ships[0]);
+    for (int i = 0; i < 4; ++i)
+        round();
+    const Bytes got = Got(1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 11), 3);
+}
