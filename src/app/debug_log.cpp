@@ -39,7 +39,36 @@ void WriteCounted(const char* text, int count)
     std::snprintf(line, sizeof line, "%s (%d since the last line)", text, count);
     WriteLine(line);
 }
+
+void Remember(LogRate& rate, const char* text)
+{
+    const std::size_t n = std::min(std::strlen(text), sizeof rate.text - 1);
+    std::memcpy(rate.text, text, n);
+    rate.text[n] = 0;
+}
 } // namespace
+
+int LogRate::TakePending(uint32_t nowMs, bool force)
+{
+    if (pending_ <= 0 || (!force && logged_ && nowMs - last_ < 1000))
+        return 0;
+    logged_ = true;
+    last_ = nowMs;
+    ++lines;
+    const int n = pending_;
+    pending_ = 0;
+    return n;
+}
+
+void FlushLogRate(LogRate& rate, bool force)
+{
+    const int k = rate.TakePending(timeGetTime(), force);
+    if (k && g_Settings.debugOut == 1) {
+        char line[kLineBuffer];
+        std::snprintf(line, sizeof line, "%.255s (%d more since the last line)", rate.text, k);
+        WriteLine(line);
+    }
+}
 
 int LogRate::Note(uint32_t nowMs)
 {
@@ -73,8 +102,10 @@ void RateLimitedLine(LogRate& rate, const char* fmt, ...)
     va_start(args, fmt);
     const bool on = k && FormatLine(line, fmt, args);
     va_end(args);
-    if (on)
+    if (on) {
+        Remember(rate, line);
         WriteCounted(line, k);
+    }
 }
 
 void SetDebugLineRate(LogRate* rate) { s_LineRate = rate; }
@@ -89,6 +120,8 @@ void DebugOut(const char* text)
         return;
     }
     const int k = s_LineRate ? s_LineRate->Note(timeGetTime()) : 1;
+    if (k && s_LineRate)
+        Remember(*s_LineRate, text);
     if (k)
         WriteCounted(text, k);
 }

@@ -8,6 +8,11 @@ public:
     // Counts one; the count to report when a line is due, else 0.
     int Note(uint32_t nowMs);
     int lines = 0;   // written so far
+    // The last line written, so that what came after it can still be counted.
+    char text[256] = {};
+    int Pending() const { return pending_; }
+    // The count still unwritten when a line is due (or whenever, with force); 0 if none.
+    int TakePending(uint32_t nowMs, bool force);
 private:
     bool logged_ = false;
     uint32_t last_ = 0;
@@ -20,6 +25,9 @@ void RateLimitedLine(LogRate& rate, const char* fmt, ...) __attribute__((format(
 // While a rate is set, every line of the debug log goes through it: the lines the loaders
 // write about something another player sent.
 void SetDebugLineRate(LogRate* rate);
+// Writes the count of lines that came after the rate's last written one and were held back,
+// once their second is over (or at once, with force: a game ending).
+void FlushLogRate(LogRate& rate, bool force = false);
 
 // Sets the debug log's rate for a scope.
 struct DebugLineRateScope {

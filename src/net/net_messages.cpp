@@ -15,6 +15,7 @@
 #include "flight_ui/subtitles.h"
 #include "locations/location_director.h"
 #include "locations/location_loader.h"
+#include "locations/mercenaries.h"
 #include "menus/pilots_page.h"
 #include "menus/station_menu.h"
 #include "net/net_codec.h"
@@ -47,13 +48,10 @@ constexpr float kMaxDirection = 1.0e3f;
 constexpr float kMinScale = 0.01f, kMaxScale = 100.0f;
 constexpr float kMaxTurnStep = 10.0f;
 constexpr float kMaxSpeedPercent = 400.0f;
-// The station menu's limits on upgrade totals, with a step to spare (no base lies below 0;
-// manoeuvring falls by at most the 11 where the menu's price ends).
-constexpr float kMaxHullUpgrade = kUpgradeHullTop + kUpgradeHullStep;
-constexpr float kMaxEngineUpgrade = kUpgradeEngineTop + kUpgradeEngineStep;
-constexpr float kMaxManoeuvringUpgrade = 11.0f;
-constexpr float kMaxCargoUpgrade = kUpgradeCargoTop + kUpgradeCargoStep;
-constexpr float kMaxReloadUpgrade = 10.0f, kMinReload = 0.1f;
+// No weapon of the game reloads faster than this, whatever a file says.
+constexpr float kMinReload = 0.1f;
+// Upgrade totals add up steps in floats: this much off the menu's own result still is it.
+constexpr float kScaleSlack = 1e-3f;
 // A hit is told from positions a few updates old: the victim may lie this much further
 // than a shot reaches, or than the two hulls touching for a ram.
 constexpr float kShotReachFactor = 2.0f;
@@ -64,14 +62,25 @@ constexpr float kRamDamageFactor = 1.5f;
 constexpr float kFireBunchSeconds = 2.0f;
 constexpr float kMoveBunchSeconds = 1.0f;
 constexpr float kMoveSlack = 200.0f;
+// A unit's moves draw on a budget of this many seconds of its fastest flight: states held up
+// by a stall of this copy's or a run of lost ones come in a bunch, each no farther than it flew.
+constexpr float kMoveBudgetSeconds = 2.0f;
 // A hull keeps grinding for a few collisions after a ram, each at half the speed.
 constexpr float kRamsInARow = 2.0f;
 // A ram is told from where the rammer was last put: the hulls may lie this much apart beyond
 // what the two speeds closed since. A collision halves the speed its hit was worked out from.
 constexpr float kRamSlack = 100.0f;
 constexpr float kRamSpeedLoss = 2.0f;
+// A ram is told after the rammer's last state: states come ten times a second, and the hit a
+// few frames after the collision on a link's delay. Half a second covers both.
+constexpr float kRamLagSeconds = 0.5f;
 // How fast a unit was seen to go counts with this much to spare over its reports' timing.
 constexpr float kObservedSpeedFactor = 1.5f, kObservedSpeedSlack = 20.0f;
+// Its speed is read over at least this long: a unit shaking on the spot goes nowhere.
+constexpr uint32_t kObserveSpanMs = 250;
+// Launchers are restocked in a bay that the ship docked in after a flight: from one launch to
+// the next docking takes the flight back and the 3 s slide in, seen here up to a second bunched.
+constexpr uint32_t kRestockMs = 2000;
 // The fastest speed reported, and seen, hold this long (states come ten times a second).
 constexpr uint32_t kSpeedHoldMs = 2000;
 // A shot may be told hit this long after its flight ends (datagrams arrive bunched).
@@ -83,6 +92,11 @@ constexpr float kLostShotShare = 0.5f, kLostShotCap = 4.0f;
 constexpr float kBayReach = 300.0f;
 // The order book's mercenaries have ids from 200 up; loaded, they stand at the map's centre.
 constexpr int kFirstMercenaryId = 200;
+// A unit announced late is told again on this many keep-alive rounds (2 s apart): a delivered
+// mercenary may have flown from the centre meanwhile, as far as this many seconds take it.
+constexpr int kAnnounceRepeats = 2;
+constexpr float kLateAnnounceSeconds = kAnnounceRepeats * 2.0f + 1.0f;
+static_assert(kNetBayPlaces <= 32, "a member's mercenaries are one bit each");
 // The units round a home station stand this far from it as the map begins.
 constexpr float kHomeGroupReach = 600.0f;
 
@@ -146,6 +160,46 @@ void Place(CUnit* u, const Vec3& position, const Vec3& up, const Vec3& forward)
 }
 
 bool IsLauncher(int kind) { return kind == GTYPE_ROCKT_WEAPON || kind == GTYPE_MISSL_WEAPON; }
+
+// The most the station menu adds to a part: a step while the value lies below the top.
+float MenuRaise(float base, float top, float step)
+{
+    return base < top ? std::ceil((top - base) / step - 1e-4f) * step : 0.0f;
+}
+
+// The lowest value the menu brings a part to: a step while it lies above the stop.
+float MenuLowest(float base, float stop, float step)
+{
+    return base > stop ? base - std::ceil((base - stop) / step - 1e-4f) * step : base;
+}
+
+// A model the menu's weapon catalogue offers for a slot, or the one fitted there.
+bool SoldForSlot(const char* path, const CItem* old, bool laser)
+{
+    if (strcasecmp(path, old->filePath) == 0)
+        return true;
+    char model[kNetPathSize];
+    for (const char* prefix : {"Laser Weapon/Laser", "Rocket Weapon/RL", "Rocket Weapon/ML"}) {
+        if (laser != (prefix[0] == 'L'))
+            continue;
+        for (int n = 1; n <= 9; ++n) {
+            std::snprintf(model, sizeof model, "Data/Space/Item/%s M%d/Main.obj", prefix, n);
+            if (strcasecmp(path, model) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A ship the mercenary exchange sells.
+bool ExchangeSells(const char* path)
+{
+    for (const char* const* list : {kLightShipModels, kHeavyShipModels})
+        for (int i = 0; i < kMercenaryModelCount; ++i)
+            if (strcasecmp(path, list[i]) == 0)
+                return true;
+    return false;
+}
 
 bool InReach(const Vec3& v)
 {
@@ -451,6 +505,12 @@ void CNetwork::SendObjectMessage(int type, CGameObject* object, const void* seco
         return;
     }
     Compose(type, p, n);
+    if (type == 11 && !repeating && s_AnnounceRounds >= kNetAnnounceRounds)
+        for (NetRepeat& r : announceAgain)
+            if (r.rounds == 0 || r.id == u->pilot.objectId) {
+                r.id = u->pilot.objectId, r.rounds = kAnnounceRepeats;
+                break;
+            }
     if (session.role == 0) {
         if (type == 21) {
             const int32_t recipient = static_cast<const NetChatText*>(second)->recipient;
@@ -696,15 +756,17 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
     }
     if (!station)   // its station's announcement was lost: it waits for the station
         return !kept && KeepForUnit(e, senderId, {m.unit.owner, m.stationId});
-    // A ship docks from its station's gate: one that has flown is no farther from it than it
-    // flew since its last position. (A ship of the start group lies in its bay and, never
-    // launched, stands where its loader put it: the map's centre.)
+    // A ship docks from its station's gate, flying there on its moves' budget. Only a ship
+    // that never moved nor left a bay may dock from where its loader put it, the map's centre:
+    // the start group's, told of lying in its bay.
     NetUnitTrack& t = Track(u);
     const float apart = Vec3Length(u->position - station->position);
-    const float seconds = float(NetSince(&t.placedAt, g_NetLobbyClock())) * 0.001f;
-    const bool loaderPlace = Vec3Length(u->position) <= u->boundsRadius + kMoveSlack;
-    if (t.states > 0 && !loaderPlace && apart > station->boundsRadius + u->boundsRadius + kBayReach + kMoveSlack +
-                                    SpeedCap(u) * (seconds + kMoveBunchSeconds)) {
+    bool startGroup = false;
+    for (const NetStartUnit& su : startPlaces)
+        startGroup = startGroup || su.id == u->pilot.objectId;
+    const bool loaderPlace =
+        startGroup && t.states == 0 && !t.leftBay && Vec3Length(u->position) <= u->boundsRadius + kMoveSlack;
+    if (!loaderPlace && !MoveAllowed(u, station->position, station->boundsRadius + u->boundsRadius + kBayReach)) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a docking of player %d's unit %d is refused: %.0f units from its station",
                   m.unit.owner + 1, m.unit.id, apart);
         return true;
@@ -717,6 +779,7 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
             // interior find the pilot by it.
             station->slotIds[i].shipId = u->pilot.objectId;
             station->dockStartTimes[i] = g_GameClock.NowMs();
+            t.dockedAt = g_NetLobbyClock();
             u->dockTime = 0xFFFFFFFFu;
             ++station->dockedCount;
             SpaceScope scope;
@@ -743,17 +806,29 @@ bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
     for (int i = 0; i < kMaxDocked && !u; ++i)
         if (station->dockedUnits[i] && station->dockedUnits[i]->pilot.objectId == ref.id)
             u = station->dockedUnits[i];
-    if (!u)
-        return false;
+    if (!u) {
+        // Its docking was lost on the way: a ship at its station's gate leaves it all the same.
+        u = CObjectList::FindByIdAndOwner(ref.id, ref.owner);
+        if (!u || u == station || !MoveAllowed(u, station->position, station->boundsRadius + u->boundsRadius + kBayReach))
+            return false;
+        Track(u).dockedAt = g_NetLobbyClock();
+    }
     CItem* cargo = u->FindCargoItem();
     NetMsgUndocked m;
     if (!DecodeUndocked(p, n, cargo != nullptr, &m))
         return false;
-    bool scales = m.hull >= 0.0f && m.hull <= kMaxHullUpgrade && m.engine >= 0.0f && m.engine <= kMaxEngineUpgrade &&
-                  m.manoeuvring <= 0.0f && m.manoeuvring >= -kMaxManoeuvringUpgrade &&
-                  (!cargo || (m.cargo >= 0.0f && m.cargo <= kMaxCargoUpgrade));
+    // The station menu's scales: no more than its steps take each part from its base value.
+    const UnitBaseValue* b = u->baseValues;
+    const float manoeuvring = b[UNIT_BASE_MANOEUVRING].value;
+    bool scales =
+        m.hull >= 0.0f && m.hull <= MenuRaise(b[UNIT_BASE_HULL].value, kUpgradeHullTop, kUpgradeHullStep) + kScaleSlack &&
+        m.engine >= 0.0f && m.engine <= MenuRaise(b[UNIT_BASE_ENGINE].value, kUpgradeEngineTop, kUpgradeEngineStep) + kScaleSlack &&
+        m.manoeuvring <= 0.0f &&
+        manoeuvring + m.manoeuvring >= MenuLowest(manoeuvring, kUpgradeManoeuvringFloor, kUpgradeManoeuvringStep) - kScaleSlack &&
+        (!cargo || (m.cargo >= 0.0f && m.cargo <= MenuRaise(cargo->baseValues[ITEM_BASE_CAPACITY].value, kUpgradeCargoTop,
+                                                            kUpgradeCargoStep) + kScaleSlack));
     for (int k = 0; k < m.weaponCount; ++k)
-        scales = scales && m.reload[k] <= 0.0f && m.reload[k] >= -kMaxReloadUpgrade;
+        scales = scales && m.reload[k] <= 0.0f;
     if (!scales) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: upgrades of player %d's unit %d off the game's scales are refused",
                   ref.owner + 1, ref.id);
@@ -769,14 +844,18 @@ bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
             if (!old || (pass == 0 ? old->kind != GTYPE_LASER_WEAPON : !IsLauncher(old->kind)))
                 continue;
             CItem* f = new CItem();
-            // Only a weapon of the slot's own kind, that the reload upgrade leaves reloading.
-            bool loaded = DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM;
+            // Only a weapon the menu sells for the slot, reloading no faster than its upgrade
+            // steps bring it.
+            bool loaded = SoldForSlot(m.weaponPaths[k], old, pass == 0) && DescribedClass(m.weaponPaths[k]) == GCLASS_ITEM;
             if (loaded) {
                 DebugLineRateScope loaderLines(remoteLogs[NETLOG_LOADER][PlayerSlot(ref.owner)]);
                 loaded = f->Load(m.weaponPaths[k], u, old->attachIndex);
             }
+            const float base = f->baseValues[ITEM_BASE_RELOAD].value;
+            const float lowest = pass == 0 ? MenuLowest(base, kUpgradeLaserReloadStop, kUpgradeLaserReloadStep)
+                                           : MenuLowest(base, kUpgradeLauncherReloadStop, kUpgradeLauncherReloadStep);
             weapons = loaded && (pass == 0 ? f->kind == GTYPE_LASER_WEAPON : IsLauncher(f->kind)) &&
-                      f->baseValues[ITEM_BASE_RELOAD].value + m.reload[k] >= kMinReload;
+                      base + m.reload[k] >= std::max(lowest - kScaleSlack, kMinReload);
             if (!weapons) {
                 RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: \"%s\" is no weapon for player %d's unit %d: refused",
                           m.weaponPaths[k], ref.owner + 1, ref.id);
@@ -809,9 +888,14 @@ bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
             u->items[i] = fresh[i];
         }
     u->UpdateParts();
-    // Fitted anew: its launchers are full, and it leaves from the station's bay.
-    std::memset(Track(u).launched, 0, sizeof Track(u).launched);
-    Placed(u, station->position, station->boundsRadius);
+    // Fitted anew, its launchers are full, but only after a stay a bay gives: a docking no
+    // sooner after its last launch than a ship flies back in. It leaves from the station's bay.
+    NetUnitTrack& t = Track(u);
+    if (!t.leftBay || t.dockedAt - t.launchedAt >= kRestockMs)
+        std::memset(t.launched, 0, sizeof t.launched);
+    t.leftBay = true;
+    t.launchedAt = t.dockedAt = g_NetLobbyClock();
+    Placed(u, station->position, station->boundsRadius + kBayReach);
     Relay();
     return true;
 }
@@ -1066,6 +1150,7 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
         return;
     }
     ++t.launched[item];
+    shotsHeardFrom |= 1u << PlayerSlot(m.shooterOwner);
     CBullet* b = new CBullet();
     if (!b->Load(m.path)) {
         b->Release();
@@ -1142,9 +1227,13 @@ void CNetwork::HandleHit(const uint8_t* p, int n, int senderId, int sender)
         taken = m.damage <= ram && t.rams.Spend(m.damage, ram, ram * kRamsInARow, now);
         float& lost = lostShots[PlayerSlot(m.attacker.owner)];
         const FirePower f = FireOf(attacker, &t);
-        if (!taken && lost >= 1.0f && m.damage <= ShotCeiling(attacker, victim, f) &&
+        // A host may keep a third player's shots to itself: while none of them has reached this
+        // client, that player's hits are taken as far as its weapons fire in the time.
+        const bool unheard = session.role != 0 && m.attacker.owner != session.playerIds[0] &&
+                             !(shotsHeardFrom & (1u << PlayerSlot(m.attacker.owner)));
+        if (!taken && (unheard || lost >= 1.0f) && m.damage <= ShotCeiling(attacker, victim, f) &&
             t.hits.Spend(m.damage, f.damageRate, f.damageRate * kFireBunchSeconds + f.best, now)) {
-            lost -= 1.0f;
+            lost -= unheard ? 0.0f : 1.0f;
             taken = true;
         }
     }
@@ -1189,12 +1278,16 @@ float CNetwork::RamCeiling(const CUnit* a, const NetUnitTrack& t, const CUnit* v
 {
     // The rammer goes no faster than it said, nor than it was seen to go; the victim's speed
     // is the one this copy has.
-    const float rammer = std::min(t.reportedSpeed, t.observedSpeed * kObservedSpeedFactor + kObservedSpeedSlack);
-    const float closing = rammer + std::max(v->speed, 0.0f) * kRamSpeedLoss;
+    const float seen = t.observedSpeed * kObservedSpeedFactor + kObservedSpeedSlack;
+    const float rammer = std::min(t.reportedSpeed, seen);
+    const float victim = std::max(v->speed, 0.0f);
+    const float closing = rammer + victim * kRamSpeedLoss;
+    // Contact: the rammer at the victim's hull, as far as it was seen to move since its last
+    // state (a unit that states stop coming for is no farther than a bunch's worth).
     uint32_t placedAt = t.placedAt;
-    const float seconds = t.placed ? float(NetSince(&placedAt, now)) * 0.001f : 0.0f;
+    const float seconds = t.placed ? std::min(float(NetSince(&placedAt, now)) * 0.001f, kMoveBunchSeconds) : 0.0f;
     const float apart = Vec3Length(v->position - a->position) - a->boundsRadius - v->boundsRadius;
-    if (apart > closing * (seconds + kMoveBunchSeconds) + kRamSlack)
+    if (apart > seen * (seconds + kRamLagSeconds) + victim * kRamLagSeconds + kRamSlack)
         return -1.0f;
     // A ram hurts by the closing speed and the colliding unit's handling.
     return closing * std::max(a->manoeuvring, v->manoeuvring) / 40.0f * kRamDamageFactor;
@@ -1334,11 +1427,23 @@ void CNetwork::BeginGame()
     startPlayers = session.playerCount;
     for (int i = 0; i < kNetMaxPlayers; ++i)
         memberHeardAt[i] = 0, lostShots[i] = kNetLostShotStart;
+    for (NetRepeat& r : announceAgain)
+        r = NetRepeat();
+    FlushLogs(true);
 }
 
 void CNetwork::NoteStart()
 {
     startUnits = CountOwned(session.ownIndex, true);
+    // Every copy's map docks the same start group at its home station: the order book of each
+    // takes as many orders as are left free there.
+    mercenaryOrders = kNetBayPlaces;
+    for (uint32_t& made : mercenariesMade)
+        made = 0;
+    shotsHeardFrom = 0;
+    if (const CUnit* home = CObjectList::FindByIdAndOwner(1000, session.ownIndex))
+        for (const CUnit* d : home->dockedUnits)
+            mercenaryOrders -= d != nullptr;
     startPlaces.clear();
     auto note = [&](const CUnit* u) {
         NetStartUnit s;
@@ -1359,17 +1464,26 @@ void CNetwork::NoteStart()
     }
 }
 
-bool CNetwork::MadeThere(const CUnit* u, int owner, const Vec3& at) const
+bool CNetwork::FromOrderBook(const CUnit* u, int owner, const Vec3& at) const
+{
+    const int k = u->pilot.objectId - kFirstMercenaryId;
+    if (k < 0 || k >= mercenaryOrders || (mercenariesMade[PlayerSlot(owner)] >> k & 1u))
+        return false;
+    // Loaded, a delivered ship stands at the map's centre (network games run no arrival); told
+    // again, it may have flown from there.
+    return u->IsCraft() && ExchangeSells(u->descriptionPath) &&
+           Vec3Length(at) <= std::max(u->boundsRadius, 0.0f) + kMoveSlack + SpeedCap(u) * kLateAnnounceSeconds;
+}
+
+bool CNetwork::MadeThere(const CUnit* u, int owner, const Vec3& at)
 {
     const float r = std::max(u->boundsRadius, 0.0f);
-    // A ship of its station's bay (one launched, or told of while it lies there).
-    for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
-        if (const CUnit* s = CObjectList::units[1][i]; s && s->pilot.ownerId == owner && IsStationKindValue(s->kind) &&
-                                                         Vec3Length(at - s->position) <= s->boundsRadius + r + kBayReach)
-            return true;
-    // A mercenary from the order book, where a loaded unit stands.
-    if (u->pilot.objectId >= kFirstMercenaryId && u->IsCraft() && Vec3Length(at) <= r + kMoveSlack)
+    // A mercenary from the order book; the bay launches only ships that docked in it, each
+    // one this copy knows of already.
+    if (FromOrderBook(u, owner, at)) {
+        mercenariesMade[PlayerSlot(owner)] |= 1u << (u->pilot.objectId - kFirstMercenaryId);
         return true;
+    }
     // Its start group while its announcement rounds run: every copy's map makes the same units
     // in the same places, the home group at the player's own start point.
     uint32_t heard = memberHeardAt[PlayerSlot(owner)];
@@ -1424,14 +1538,16 @@ NetUnitTrack& CNetwork::Track(const CUnit* u)
     return t;
 }
 
-bool CNetwork::MoveAllowed(const CUnit* u, const Vec3& to)
+bool CNetwork::MoveAllowed(const CUnit* u, const Vec3& to, float reach)
 {
     NetUnitTrack& t = Track(u);
     if (!t.placed)
         return true;
-    const float seconds = float(NetSince(&t.placedAt, g_NetLobbyClock())) * 0.001f;
-    return Vec3Length(to - t.position) <=
-           SpeedCap(u) * (seconds + kMoveBunchSeconds) + u->boundsRadius + kMoveSlack + t.launchReach;
+    // However the moves come, bunched or back to back, together they go no farther than the
+    // unit flies in the time; a launch from a bay, or a docking, may add the bay's reach.
+    const float cap = SpeedCap(u) * kMoveBudgetSeconds + std::max(u->boundsRadius, 0.0f) + kMoveSlack;
+    const float beyond = std::max(Vec3Length(to - t.position) - t.launchReach - reach, 0.0f);
+    return t.moves.Spend(beyond, SpeedCap(u), cap, g_NetLobbyClock());
 }
 
 namespace {
@@ -1450,11 +1566,18 @@ void CNetwork::Placed(const CUnit* u, const Vec3& to, float launchReach, float s
     NetUnitTrack& t = Track(u);
     const uint32_t now = g_NetLobbyClock();
     if (speed >= 0.0f) {
-        // Seen to go from its last place (a bunch of reports arriving at once reads fast).
-        if (t.placed) {
-            const float seconds = std::max(float(NetSince(&t.placedAt, now)) * 0.001f, 0.05f);
-            Hold(&t.observedSpeed, &t.observedAt, Vec3Length(to - t.position) / seconds, now);
+        // Seen to go from where its states put it lately, over a span long enough that a unit
+        // shaking on the spot reads as still and a bunch arriving at once does not read fast.
+        float seen = -1.0f;
+        for (int i = 0; i < std::min(t.traced, kNetTraceLength); ++i) {
+            const uint32_t age = now - t.trace[i].at;
+            if (age >= kObserveSpanMs && age <= kSpeedHoldMs)
+                seen = std::max(seen, Vec3Length(to - t.trace[i].position) / (float(age) * 0.001f));
         }
+        if (seen >= 0.0f)
+            Hold(&t.observedSpeed, &t.observedAt, seen, now);
+        t.trace[t.traced % kNetTraceLength] = {to, now};
+        t.traced = t.traced + 1 < 2 * kNetTraceLength ? t.traced + 1 : kNetTraceLength + (t.traced + 1) % kNetTraceLength;
         Hold(&t.reportedSpeed, &t.reportedAt, speed, now);
         ++t.states;
     }
@@ -1535,6 +1658,18 @@ void CNetwork::ProcessGameMessages()
                         }
             }
         }
+        repeating = 1;
+        for (NetRepeat& r : announceAgain) {
+            if (r.rounds <= 0)
+                continue;
+            --r.rounds;
+            if (CUnit* u = FindUnit({session.ownIndex, r.id}); u && u->IsAlive()) {
+                SendObjectMessage(11, u);
+                if (CObjectList::IndexOf(u) < 0)
+                    SendObjectMessage(16, u);   // in a bay meanwhile
+            }
+        }
+        repeating = 0;
     }
 
     handling = 1;
@@ -1565,3 +1700,14 @@ void NetResetAnnouncements()
 }
 
 int NetGameNumber() { return s_GameNumber; }
+
+void CNetwork::FlushLogs(bool force)
+{
+    for (auto& kind : remoteLogs)
+        for (NetLogRate& r : kind)
+            FlushLogRate(r, force);
+    for (NetLogRate& r : refusedLogs)
+        FlushLogRate(r, force);
+    for (NetLogRate* r : {&overflowLog, &oversizeLog, &joinLog})
+        FlushLogRate(*r, force);
+}

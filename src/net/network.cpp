@@ -297,6 +297,7 @@ void CNetwork::Shutdown()
     if (!initialised)
         return;
     SetState(NET_NONE);
+    FlushLogs(true);
     // The leave messages go out before the sockets close.
     FlushSendQueue();
     for (SOCKET* s : {&broadcastSocket, &listenSocket, &directSocket})
@@ -433,17 +434,49 @@ void CNetwork::OnReceive(SOCKET socket)
         if (r == SOCKET_ERROR)
             break;
         ++readsThisFrame;
+        // Who sends what is read: a flood's sender is named when the socket drops datagrams.
+        const int from = session.FindIndexByAddress(e.from);
+        ++readsFrom[from >= 0 && from < kNetMaxPlayers ? from : kNetMaxPlayers];
         if (r < 1)
             continue;   // an empty datagram carries nothing; the rest still waits
         if (r > kNetMessageSize) {
             ++refusedDatagrams;
-            if (const int k = oversizeLog.Note(timeGetTime()))
-                DebugOutF("Network: %d datagrams over %d bytes refused (the last of %d bytes)", k, kNetMessageSize, r);
+            RateLimitedLine(oversizeLog, "Network: a datagram over %d bytes refused (the last of %d bytes)", kNetMessageSize, r);
             continue;
         }
         e.length = r;
         PushReceived(e);
     }
+}
+
+void CNetwork::NoteSocketDrops()
+{
+    // Once a second at most: what the sockets dropped since the last line, and the member
+    // that sent most of what was read meanwhile. No game outruns a flood; the log names it.
+    const uint32_t now = timeGetTime();
+    if (now - dropsLoggedAt < 1000)
+        return;
+    uint32_t drops = 0;
+    for (SOCKET s : {broadcastSocket, listenSocket, directSocket})
+        if (s != INVALID_SOCKET)
+            drops += NetDroppedCount(s);
+    if (drops > socketDrops) {   // new sockets count from 0 again
+        int top = 0, read = 0;
+        for (int i = 0; i <= kNetMaxPlayers; ++i) {
+            read += readsFrom[i];
+            top = readsFrom[i] > readsFrom[top] ? i : top;
+        }
+        if (top < kNetMaxPlayers && top < session.playerCount)
+            DebugOutF("Network: %u datagrams lost on a full socket; player %d sent %d of the %d read", drops - socketDrops,
+                      session.playerIds[top] + 1, readsFrom[top], read);
+        else
+            DebugOutF("Network: %u datagrams lost on a full socket; %d of the %d read came from outside the game",
+                      drops - socketDrops, readsFrom[top], read);
+    }
+    socketDrops = drops;
+    dropsLoggedAt = now;
+    for (int& n : readsFrom)
+        n = 0;
 }
 
 void CNetwork::PushReceived(const CNetReceiveEntry& e)
@@ -453,9 +486,8 @@ void CNetwork::PushReceived(const CNetReceiveEntry& e)
         receiveHead = (receiveHead + 1) % kNetQueueSize;
         --receiveCount;
         ++receiveOverflows;
-        if (const int k = overflowLog.Note(timeGetTime()))
-            DebugOutF("Network: the receive queue is full: %d oldest messages dropped (%d so far)", k,
-                      receiveOverflows);
+        RateLimitedLine(overflowLog, "Network: the receive queue is full: its oldest message dropped (%d so far)",
+                        receiveOverflows);
     }
     receiveQueue[(receiveHead + receiveCount) % kNetQueueSize] = e;
     ++receiveCount;
@@ -579,6 +611,7 @@ void CNetwork::Update()
     if (!initialised)
         return;
     StartFrameReads();
+    NoteSocketDrops();
     switch (lobbyState) {
     case NET_CLIENT_SEARCHING: UpdateSearching(); break;
     case NET_CLIENT_JOINING: UpdateJoining(); break;
@@ -697,11 +730,9 @@ void CNetwork::UpdateHostLobby()
             char name[kNetNameSize] = {};
             if (!ReadJoinName(incoming.data + 1, incoming.length - 1, name)) {
                 ++refusedJoins;
-                if (const int k = joinLog.Note(timeGetTime())) {
-                    const uint8_t* a = reinterpret_cast<const uint8_t*>(&incoming.from.addr);
-                    DebugOutF("Network: a join of %d bytes from %u.%u.%u.%u is not a player's name: refused (%d so far)",
-                              incoming.length, a[0], a[1], a[2], a[3], refusedJoins);
-                }
+                const uint8_t* a = reinterpret_cast<const uint8_t*>(&incoming.from.addr);
+                RateLimitedLine(joinLog, "Network: a join of %d bytes from %u.%u.%u.%u is not a player's name: refused (%d so far)",
+                                incoming.length, a[0], a[1], a[2], a[3], refusedJoins);
                 continue;
             }
             const int known = session.FindIndexByAddress(incoming.from);

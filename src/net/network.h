@@ -136,6 +136,8 @@ constexpr uint32_t kNetPendingOrderMs = kNetAnnounceRounds * kNetAnnounceRoundMs
 // never more than his bay holds; and units destroyed still linger while their replacements
 // come.
 constexpr int kNetLingeringUnits = 8;
+// A home station's docking places: the order book takes as many orders as are free.
+constexpr int kNetBayPlaces = 16;
 // Hits each member may tell without a shot seen as a game begins.
 constexpr float kNetLostShotStart = 2.0f;
 
@@ -160,6 +162,13 @@ struct NetShotSeen {
 
 // What this copy keeps between messages about another copy's unit: where it was last put,
 // how fast it went, and what its weapons may still deal and fire.
+// Where a unit's states put it lately, to see how fast it really goes.
+struct NetTrace {
+    Vec3 position;
+    uint32_t at = 0;
+};
+constexpr int kNetTraceLength = 8;
+
 struct NetUnitTrack {
     NetUnitRef unit;
     bool placed = false;
@@ -170,7 +179,12 @@ struct NetUnitTrack {
     // The fastest it said it flew and was seen to fly lately (each held for a while).
     float reportedSpeed = 0.0f, observedSpeed = 0.0f;
     uint32_t reportedAt = 0, observedAt = 0;
-    NetBudget hits, rams, shots;
+    NetTrace trace[kNetTraceLength];
+    int traced = 0;             // states written into the trace (a ring)
+    bool leftBay = false;       // it has left a bay since it was made
+    uint32_t launchedAt = 0, dockedAt = 0;   // its last launch from a bay and docking
+    // Its moves draw on one budget that fills with the time its engine flies.
+    NetBudget hits, rams, shots, moves;
     uint16_t launched[kNetMaxWeapons] = {};   // shots taken per item since it was fitted
     std::vector<NetShotSeen> flying;
 };
@@ -246,6 +260,25 @@ public:
     uint32_t memberHeardAt[kNetMaxPlayers] = {};
     // Hits each member may tell without a shot seen (its shots lost on the way).
     float lostShots[kNetMaxPlayers] = {};
+    // Members whose shots reached this copy in this game (a host need not pass them on).
+    unsigned shotsHeardFrom = 0;
+    // The order book's mercenaries each member's station can take, and the ids delivered.
+    int mercenaryOrders = kNetBayPlaces;
+    uint32_t mercenariesMade[kNetMaxPlayers] = {};
+    // Own units announced after the announcement rounds (a delivered mercenary): told again on
+    // the next keep-alive rounds, since one lost announcement would leave it unknown there.
+    struct NetRepeat {
+        int32_t id = -1;
+        int rounds = 0;
+    } announceAgain[kNetBayPlaces];
+    int repeating = 0;
+    // A flood shows in the log: what the sockets dropped, and who sent most of what was read.
+    uint32_t socketDrops = 0;
+    uint32_t dropsLoggedAt = 0;
+    int readsFrom[kNetMaxPlayers + 1] = {};   // by session entry; the last: no member
+    void NoteSocketDrops();
+    // Writes what the rate-limited lines still hold back (force: the game ends).
+    void FlushLogs(bool force);
     // Unit descriptions refused lately: a flood of one is refused without loading it again.
     char refusedPaths[8][256] = {};
     int refusedPathNext = 0;
@@ -330,11 +363,14 @@ private:
     NetUnitTrack& Track(const CUnit* u);
     // Whether a message may put the unit there (no farther than its speed carries it since
     // the last); a put is remembered, with the speed it reports (below 0: none).
-    bool MoveAllowed(const CUnit* u, const Vec3& to);
+    bool MoveAllowed(const CUnit* u, const Vec3& to, float reach = 0.0f);
     void Placed(const CUnit* u, const Vec3& to, float launchReach = 0.0f, float speed = -1.0f);
     // Whether a member's copy can have made that unit there: its map's start group as the map
     // begins, a ship of its station's bay, a mercenary delivered from the order book.
-    bool MadeThere(const CUnit* u, int owner, const Vec3& at) const;
+    bool MadeThere(const CUnit* u, int owner, const Vec3& at);
+    // A mercenary its order book can deliver: the next ids from 200, each a model the
+    // exchange sells, no more than its station's free places took orders.
+    bool FromOrderBook(const CUnit* u, int owner, const Vec3& at) const;
     // The hit follows a shot of the attacker this copy saw (the shot is used up).
     bool ShotFor(NetUnitTrack& t, const CUnit* victim, float damage, uint32_t now);
     // The most a ram of the attacker can do to the victim now; 0 when it cannot ram it.

@@ -200,6 +200,10 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
         EXPECT_EQ(Count(log, "farther than it flies"), 0);
         EXPECT_EQ(Count(log, "other players' shots fly"), 0);
         EXPECT_EQ(Count(log, "lost: too many wait"), 0);
+        // Nor a unit, a docking or a refit: each one the owner's game made.
+        for (const char* refused : {"no copy makes it there", "more than a player has", "a docking of", "off the game's scales",
+                                    "is no weapon", "lost on a full socket"})
+            EXPECT_EQ(Count(log, refused), 0) << refused;
         if (own == 2)
             victim = i;
     }

@@ -5,12 +5,14 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <tuple>
 
 #include "app/wndproc.h"
 #include "dataset_util.h"
 #include "files/file_manager.h"
 #include "locations/location_director.h"
+#include "locations/mercenaries.h"
 #include "net/net_codec.h"
 #include "net/net_test_util.h"
 #include "world/flight_test_util.h"
@@ -357,9 +359,9 @@ TEST_F(GameMessages, RemoteHitAppliesOnceAndSendsNothingBack)
     ships[1]->pilot.ownerId = 1;
     NetMsgHit h;
     h.victim = {1, 1001}, h.attacker = {2, 1001}, h.damage = 20;
-    // A ram: player 2's ship came flying at it, 30 units in a tenth of a second.
-    for (float x : {230.0f, 200.0f, 170.0f})
-        FromClient(2, 13, State({2, 1001}, Vec3(x, 0, 0), 300)), g_TestLobbyNow += x > 200 ? 2000 : 100;
+    // A ram: player 2's ship came flying at it, 30 units in each tenth of a second.
+    for (float x : {290.0f, 260.0f, 230.0f, 200.0f, 170.0f})
+        FromClient(2, 13, State({2, 1001}, Vec3(x, 0, 0), 300)), g_TestLobbyNow += x > 280 ? 2000 : 100;
     Got(1);
     FromClient(2, 18, Pack(EncodeHit, h));
     EXPECT_FLOAT_EQ(ships[1]->hull, 80.0f);
@@ -394,8 +396,8 @@ TEST_F(GameMessages, ALongFrameLosesNoMessage)
     };
     g_GameMode = 0;
     send(21, Payload(21), 200);
-    for (int frame = 0; frame < 10; ++frame)
-        ReceiveAll(g_Network), g_Network.Update();
+    for (int frame = 0; frame < 10; ++frame)   // the map loading: long frames, each reading its full share
+        g_Network.readFrameAt = timeGetTime() - 500, g_Network.Update(), ReceiveAll(g_Network);
     g_GameMode = 2;
     send(19, Payload(19), 300);
     int relayed = 0;
@@ -671,7 +673,8 @@ TEST_F(StationMessages, OwnUnitsDockOrderUndockAndSwapPilots)
     EXPECT_EQ(stations[1]->dockedCount, 3);
     EXPECT_EQ(stations[1]->slotIds[2].shipId, 1001);
     EXPECT_LT(CObjectList::IndexOf(ships[1]), 0);
-    // 17: it leaves with its upgrades.
+    // 17: it leaves with its upgrades (its manoeuvring as loaded leaves room for them).
+    ships[1]->baseValues[UNIT_BASE_MANOEUVRING].value = 3.0f;
     NetMsgUndocked ud;
     ud.unit = {1, 1001}, ud.stationId = 1000, ud.hull = 10, ud.engine = 5, ud.manoeuvring = -0.5f;
     uint8_t buf[128];
@@ -812,6 +815,34 @@ protected:
         h.victim = victim, h.attacker = attacker, h.damage = damage;
         return Pack(EncodeHit, h);
     }
+    // The member flies its unit there as its states tell, ten a second at its engine's speed.
+    void FlyTo(CUnit* u, Vec3 to)
+    {
+        for (Vec3 at = u->position; at.x != to.x || at.y != to.y || at.z != to.z; g_TestLobbyNow += 100) {
+            const Vec3 way = to - at;
+            const float step = (u->engineMax + 50.0f) * 0.1f, left = Vec3Length(way);
+            at = left <= step ? to : at + way * (step / left);
+            FromClient(1, 13, State({1, u->pilot.objectId}, at, u->engineMax));
+        }
+    }
+    // The bay lets out a ship whose stay ended (a station here has no gate to run it).
+    void Launch(CUnit* u)
+    {
+        for (CUnit*& d : stations[1]->dockedUnits)
+            if (u && d == u)
+                d = nullptr, --stations[1]->dockedCount, CObjectList::Add(u);
+    }
+    // A unit of this copy's map, made as it begins to run: every member's map makes it too.
+    CUnit* OwnStart(int id, const char* path, Vec3 at)
+    {
+        CUnit* own = new CUnit();
+        MakeShip(*own, GTYPE_SP_NPCSHIP, at);
+        own->pilot.ownerId = 0, own->pilot.objectId = id;
+        std::snprintf(own->descriptionPath, sizeof own->descriptionPath, "%s", path);
+        CObjectList::Add(own);
+        g_Network.startUnits = -1;
+        return own;
+    }
     static int Lines(const std::string& part)
     {
         std::ifstream f("debug.txt");
@@ -828,8 +859,8 @@ protected:
 // refused without a trace on the host but its line.
 TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
 {
-    FromClient(1, 11, NewUnit(1010, kHound));                  // a real craft with lasers M5
-    CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
+    FromClient(1, 11, NewUnit(200, kHound));                  // a real craft with lasers M5
+    CUnit* hound = CObjectList::FindByIdAndOwner(200, 1);
     ASSERT_TRUE(hound);
     const char* laser = "Data/Space/Bullet/Laser M5/Main.obj";
     EXPECT_EQ(Got(2), Bytes{11});
@@ -843,17 +874,17 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
     };
     auto order = [](int code, int subState, Vec3 to) {
         NetMsgOrder m;
-        m.unit = {1, 1010}, m.order = code, m.subState = subState, m.destination = to;
+        m.unit = {1, 200}, m.order = code, m.subState = subState, m.destination = to;
         return Pack(EncodeOrder, m);
     };
     const float big = 3e38f;
     // waitMs: the real time before it comes.
     const struct { int type; Bytes payload; int from = 1; uint32_t waitMs = 0; } rows[] = {
-        {18, Hit({0, 1001}, {1, 1010}, 1e9f)},                 // one shot of a laser is no 1e9
-        {12, bullet({1, 1010}, laser), 2},                     // client 2 firing client 1's laser
-        {12, bullet({1, 1010}, "Data/Space/Bullet/Missile M9/Main.obj")},   // a weapon it lacks
-        {13, State({1, 1010}, Vec3(big, 0, 0), 5)},            // out of the world
-        {13, State({1, 1010}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
+        {18, Hit({0, 1001}, {1, 200}, 1e9f)},                 // one shot of a laser is no 1e9
+        {12, bullet({1, 200}, laser), 2},                     // client 2 firing client 1's laser
+        {12, bullet({1, 200}, "Data/Space/Bullet/Missile M9/Main.obj")},   // a weapon it lacks
+        {13, State({1, 200}, Vec3(big, 0, 0), 5)},            // out of the world
+        {13, State({1, 200}, Vec3(0, 0, 0), big)},            // a speed that rams like a weapon
         {14, order(ACTION_GET_DAMAGE, 0, Vec3())},             // no order a unit has
         {14, order(ACTION_MOVE, 99, Vec3())},
         {14, order(ACTION_MOVE, 0, Vec3(0, big, 0))},
@@ -864,39 +895,43 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
         {11, NewUnit(1015, "Data/Space/Bullet/Laser M2/Main.obj", 1, 0, false)},   // a bullet is no unit
         {11, NewUnit(1016, "Data/Space/Item/Laser Weapon/Laser M3/Main.obj", 1, 0, false)},
         {11, NewUnit(1017, kHound, 1, 5, true, Vec3(0, 0, -700))},   // where no copy makes a unit
-        {13, State({1, 1010}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
-        {11, NewUnit(1010, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
-        {13, State({1, 1010}, Vec3(0, 0, 90000), 5), 1, 600000},   // far away, in time; then a hit from there
-        {18, Hit({0, 1001}, {1, 1010}, 1.0f)},
-        {16, Docked(1, 1010, 1000)},                           // into its station 90000 units away
+        {13, State({1, 200}, Vec3(0, 0, 5000), 5)},           // a jump, faster than it flies
+        {11, NewUnit(200, kHound, 1, 5, true, Vec3(0, 0, 5000))},   // the same jump, announced again
+        {13, State({1, 200}, Vec3(0, 0, 90000), 5), 1, 600000},   // a jump: no silence fills its moves' budget
+        {18, Hit({0, 1001}, {1, 200}, 1.0f)},                  // on a ship 90000 units away
+        {16, Docked(1, 200, 1000)},                           // into its station 90000 units away
     };
+    ships[0]->position = stations[1]->position = Vec3(0, 0, 90000);
     for (const auto& r : rows) {
         g_TestLobbyNow += r.waitMs;
         FromClient(r.from, r.type, r.payload);
     }
     EXPECT_EQ(ships[0]->hull, 100.0f);
     EXPECT_EQ(CObjectList::unitCount[1], units);
-    EXPECT_EQ(Got(2), Bytes{13});                              // only the far move went on
+    EXPECT_EQ(Got(2), Bytes{});
     EXPECT_GE(CObjectList::IndexOf(hound), 0);
+    ships[0]->position = Vec3();
     // A shot of its laser, and a hit one laser shot can make from near by, are taken.
     g_TestLobbyNow += 600000;
-    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), 5));
-    FromClient(1, 12, bullet({1, 1010}, laser));
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 300), 5));
+    FromClient(1, 12, bullet({1, 200}, laser));
     EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
-    FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 2.0f));
+    FromClient(1, 18, Hit({0, 1001}, {1, 200}, 2.0f));
     EXPECT_EQ(ships[0]->hull, 98.0f);
     // Dead (dying with its last point of hull, as on its owner's copy), it hits nothing.
     FromClient(1, 14, order(ACTION_DEAD, 0, Vec3()));
     EXPECT_EQ(hound->hull, 1.0f);
-    FromClient(1, 18, Hit({0, 1001}, {1, 1010}, 1.0f));
+    FromClient(1, 18, Hit({0, 1001}, {1, 200}, 1.0f));
     EXPECT_EQ(ships[0]->hull, 98.0f);
-    // Gone, and announced again 10 s later: its weapons start loading anew.
+    // Gone, it is none to announce again; the next mercenary's weapons start loading as it comes.
     CObjectList::Remove(hound);
     g_TestLobbyNow += 10000;
-    FromClient(1, 11, NewUnit(1010, kHound));
-    ASSERT_TRUE(CObjectList::FindByIdAndOwner(1010, 1));
+    FromClient(1, 11, NewUnit(200, kHound));
+    EXPECT_FALSE(CObjectList::FindByIdAndOwner(200, 1));
+    FromClient(1, 11, NewUnit(201, kHound));
+    ASSERT_TRUE(CObjectList::FindByIdAndOwner(201, 1));
     for (int i = 0; i < 10; ++i)
-        FromClient(1, 12, bullet({1, 1010}, laser));
+        FromClient(1, 12, bullet({1, 201}, laser));
     EXPECT_EQ(CObjectList::CountBullets(), bullets + 1);
 }
 
@@ -905,8 +940,8 @@ TEST_F(LoadedUnitMessages, OwnUnitsCanDoOnlyWhatTheyCould)
 // wall of shots that leaves this copy and the other players room for their own.
 TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
 {
-    FromClient(1, 11, NewUnit(1010, kHound));                  // two lasers M5 and a rocket launcher
-    CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
+    FromClient(1, 11, NewUnit(200, kHound));                  // two lasers M5 and a rocket launcher
+    CUnit* hound = CObjectList::FindByIdAndOwner(200, 1);
     ASSERT_TRUE(hound);
     float best = 0, laserDamage = 0;
     const char* laser = nullptr;
@@ -923,18 +958,18 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     }
     ASSERT_TRUE(laser && rocket && rounds > 0 && laserDamage < best);
     g_TestLobbyNow += 10000;
-    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
     auto shot = [](const char* path, int owner = 1) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
-        m.shooterId = 1010, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
+        m.shooterId = 200, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
         return Pack(EncodeBullet, m);
     };
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
     auto burst = [&](float damage, int n) {
         const float before = ships[0]->hull;
         for (int i = 0; i < n; ++i)
-            FromClient(1, 18, Hit({0, 1001}, {1, 1010}, damage));
+            FromClient(1, 18, Hit({0, 1001}, {1, 200}, damage));
         return before - ships[0]->hull;
     };
     // 200 of its best hits, no shot seen: only the few a lossy link explains.
@@ -954,14 +989,14 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     // while it says it stands: nothing. Flying at it, rams a few in a row and no more.
     g_TestLobbyNow += 60000;
     for (int i = 0; i < 30; ++i, g_TestLobbyNow += 1000) {
-        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), i < 15 ? 0.0f : 300.0f));
+        FromClient(1, 13, State({1, 200}, Vec3(0, 0, 300), i < 15 ? 0.0f : 300.0f));
         EXPECT_EQ(burst(20, 1), 0.0f);
     }
     g_TestLobbyNow += 2000;
     for (float z : {420.0f, 390.0f, 360.0f})                   // 30 units in a tenth of a second
-        FromClient(1, 13, State({1, 1010}, Vec3(0, 0, z), 0)), g_TestLobbyNow += 100;
+        FromClient(1, 13, State({1, 200}, Vec3(0, 0, z), 0)), g_TestLobbyNow += 100;
     EXPECT_EQ(burst(20, 1), 0.0f);
-    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 330), 300)), g_TestLobbyNow += 100;
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 330), 300)), g_TestLobbyNow += 100;
     const float rams = burst(20, 200);
     EXPECT_TRUE(rams >= 20 && rams <= 60) << rams;
     // Its rockets one a second: no more than it has rounds.
@@ -975,7 +1010,7 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     for (int i = 0; i < kMaxBullets; ++i, g_TestLobbyNow += 250)
         FromClient(1, 12, shot(laser));
     EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2);
-    FromClient(2, 11, NewUnit(1010, kHound, 1, 5, true, Vec3(1, 2, 3), 2));
+    FromClient(2, 11, NewUnit(200, kHound, 1, 5, true, Vec3(1, 2, 3), 2));
     g_TestLobbyNow += 10000;
     FromClient(2, 12, shot(laser, 2));
     EXPECT_EQ(CObjectList::CountBullets(), (kMaxBullets - kNetOwnBulletRoom) / 2 + 1);
@@ -1004,21 +1039,22 @@ TEST_F(LoadedUnitMessages, TheStartGroupComesWhereTheMapPutsIt)
 // they fly: every hit of the barrage is taken, the last one after its shooter died.
 TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
 {
-    FromClient(1, 11, NewUnit(1020, "Data/Space/Ship/Eagle.M2/Main.obj"));
-    CUnit* eagle = CObjectList::FindByIdAndOwner(1020, 1);
+    FromClient(1, 11, NewUnit(201, "Data/Space/Ship/Eagle.M2/Main.obj"));
+    CUnit* eagle = CObjectList::FindByIdAndOwner(201, 1);
     ASSERT_TRUE(eagle);
     const CItem* it = nullptr;
     // Back in its bay, launched with the launcher and that reload upgrade, and 2000 units out.
     auto fit = [&](const std::string& launcher, float reload) {
-        FromClient(1, 13, State({1, 1020}, stations[1]->position, 5));
-        FromClient(1, 16, Docked(1, 1020, 1000));
+        FlyTo(eagle, stations[1]->position);
+        FromClient(1, 16, Docked(1, 201, 1000));
         NetMsgUndocked m;
-        m.unit = {1, 1020}, m.stationId = 1000, m.weaponCount = 3, m.reload[2] = reload;
+        m.unit = {1, 201}, m.stationId = 1000, m.weaponCount = 3, m.reload[2] = reload;
         for (int k = 0; k < 3; ++k)
             std::snprintf(m.weaponPaths[k], kNetPathSize, "%s", k < 2 ? "Data/Space/Item/Laser Weapon/Laser M2/Main.obj" : launcher.c_str());
         FromClient(1, 17, Pack(EncodeUndocked, m));
+        Launch(eagle);
         g_TestLobbyNow += 10000;
-        FromClient(1, 13, State({1, 1020}, Vec3(0, 0, 2000), 5)), g_TestLobbyNow += 10000;
+        FlyTo(eagle, Vec3(0, 0, 2000)), g_TestLobbyNow += 10000;
         for (int i = 0; i < eagle->itemCount; ++i)
             it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
     };
@@ -1031,7 +1067,7 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
         ASSERT_FLOAT_EQ(it->reloadTime, kUpgradeLauncherReloadFloor);
         NetMsgBullet b;
         std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
-        b.shooterId = 1020, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
+        b.shooterId = 201, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0);
         ships[0]->hullMax = ships[0]->hull = 3000.0f;
         // A round a second, each striking 3.7 to 5 s after it left.
         for (uint32_t ms = 0, start = g_TestLobbyNow; ms < 40000; ms += 50)
@@ -1040,9 +1076,9 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
                 if (ms == r * 1000)
                     FromClient(1, 12, Pack(EncodeBullet, b));
                 if (ms == r * 1000 + 3700 + r % 3 * 650 && n == 17 && r + 1 == uint32_t(it->maxAmmo))
-                    FromClient(1, 14, Order(1, 1020, ACTION_DEAD, -1.0f));
+                    FromClient(1, 14, Order(1, 201, ACTION_DEAD, -1.0f));
                 if (ms == r * 1000 + 3700 + r % 3 * 650)
-                    FromClient(1, 18, Hit({0, 1001}, {1, 1020}, it->bulletDamage));
+                    FromClient(1, 18, Hit({0, 1001}, {1, 201}, it->bulletDamage));
             }
         EXPECT_FLOAT_EQ(3000.0f - ships[0]->hull, float(it->maxAmmo) * it->bulletDamage);
     }
@@ -1053,14 +1089,16 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
 TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
 {
     stations[1]->position = Vec3(0, 0, 8000);
+    OwnStart(1010, kHound, Vec3(1, 2, 3));   // a ship of the start group, in the bay
     FromClient(1, 11, NewUnit(1010, kHound));
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
     ASSERT_TRUE(hound);
     FromClient(1, 16, Docked(1, 1010, 1000));
     ASSERT_EQ(stations[1]->dockedUnits[2], hound);
-    auto undock = [&](float hull, float reload, const char* weapon) {
+    auto undock = [&](float hull, float reload, const char* weapon, float manoeuvring = 0) {
         NetMsgUndocked m;
         m.unit = {1, 1010}, m.stationId = 1000, m.hull = hull, m.hasCargo = hound->FindCargoItem() != nullptr;
+        m.manoeuvring = manoeuvring;
         m.weaponCount = 1, m.reload[0] = reload;
         std::snprintf(m.weaponPaths[0], kNetPathSize, "%s", weapon);
         return Pack(EncodeUndocked, m);
@@ -1075,7 +1113,9 @@ TEST_F(LoadedUnitMessages, UndockingTakesOnlyUpgradesAndWeaponsTheMenuSells)
     const std::string before = fitted();
     for (const Bytes& b : {undock(1e30f, 0, m9), undock(-1e30f, 0, m9), undock(0, -1e30f, m9), undock(0, -5.0f, m9),
                            undock(25, 0, "Data/Space/Bullet/Laser M9/Main.obj"),   // in range, but no weapon
-                           undock(25, 0, "Data/Space/Item/Rocket Weapon/ML M2/Main.obj")})
+                           undock(25, 0, "Data/Space/Item/Rocket Weapon/ML M2/Main.obj"),
+                           undock(255, 0, m9), undock(0, 0, m9, -11.0f),        // past the menu's last step
+                           undock(25, 0, "Data\\Space\\Item\\Laser Weapon\\Laser M9\\Main.obj")})   // no model it sells
         FromClient(1, 17, b);
     EXPECT_EQ(hound->baseValues[UNIT_BASE_HULL].bonus, 0.0f);
     EXPECT_EQ(fitted(), before);
@@ -1100,27 +1140,23 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     // The host's map begins to run (its first step below) with the most units a network map
     // gives a copy (4 players on a map with an alien station: 20); every member has as many.
     constexpr int kStart = 20;
-    for (int id = 10; id < 10 + kStart - 1; ++id) {
-        CUnit* u = new CUnit();
-        MakeShip(*u, GTYPE_SP_NPCSHIP, Vec3(0, float(id) * 100, 0));
-        u->pilot.ownerId = 0, u->pilot.objectId = id, u->pilot.side = 0;
-        CObjectList::Add(u);
-    }
+    for (int id = 10; id < 10 + kStart - 1; ++id)
+        OwnStart(id, kHound, Vec3(0, float(id) * 100, 0))->pilot.side = 0;
     // Client 1's start group, whose pilots' private data does not exist: the loader's own
     // line is one of his too.
     NetMsgNewUnit nobody;
     ASSERT_TRUE(DecodeNewUnit(NewUnit(0, kHound).data(), int(NewUnit(0, kHound).size()), &nobody));
     std::snprintf(nobody.privateName, sizeof nobody.privateName, "Human/Nobody");
     for (int i = 0; i < kStart - 5; ++i) {                    // 5 are the fixture's
-        nobody.id = 1500 + i;
+        nobody.id = 10 + i, nobody.position = Vec3(0, float(nobody.id) * 100, 0);
         FromClient(1, 11, Pack(EncodeNewUnit, nobody));
     }
     EXPECT_EQ(Lines("no private data"), 1);
-    // Then every mercenary the order book gives and one more real ship: all of them are his.
-    for (int id = 200; id < 200 + kMaxDocked; ++id)
+    // Then every mercenary the order book gives: all of them are his; one more is none.
+    for (int id = 200; id < 200 + kMaxDocked + 1; ++id)
         FromClient(1, 11, NewUnit(id, kHound));
-    FromClient(1, 11, NewUnit(300, kHound));
-    EXPECT_TRUE(CObjectList::FindByIdAndOwner(300, 1));
+    EXPECT_TRUE(CObjectList::FindByIdAndOwner(200 + kMaxDocked - 1, 1));
+    EXPECT_FALSE(CObjectList::FindByIdAndOwner(200 + kMaxDocked, 1));
     // A unit nobody could name again, announced again and again, is none.
     const uint32_t units = CObjectList::unitCount[1];
     for (int i = 0; i < 3; ++i)
@@ -1131,7 +1167,7 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     int owned = 0;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
         owned += CObjectList::units[1][i]->pilot.ownerId == 1;
-    EXPECT_EQ(owned + 2, g_Network.OwnUnitBound());            // and the two in its station's bay
+    EXPECT_EQ(owned, 3 + kStart - 5 + kMaxDocked);
     for (int i = 0; i < 200; ++i) {
         FromClient(1, 11, NewUnit(3000 + i, "Data/Space/Bullet/Laser M2/Main.obj"));
         FromClient(1, 18, Hit({0, 1001}, {1, 1001}, 0.0f));   // a bump of nothing
@@ -1155,6 +1191,9 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
 // Orders that come before their unit wait for it, and go on after its announcement.
 TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
 {
+    for (int id = 1010; id <= 1014; ++id)
+        OwnStart(id, kHound, Vec3(1, 2, 3));
+    OwnStart(1099, "Data/Space/Station/Base 01/Main.obj", Vec3(1, 2, 3));
     FromClient(1, 14, Order(1, 1010, ACTION_DOCKING, 30.0f));
     FromClient(1, 11, NewUnit(1010, kHound));
     CUnit* hound = CObjectList::FindByIdAndOwner(1010, 1);
@@ -1288,3 +1327,315 @@ TEST_F(GameMessages, HandOverIsTakenOnlyByTheNextPlayerOnceTheHostIsSilent)
 }
 
 } // namespace
+
+// A hostile member's ways to end another player's game, each as it was tried, each refused.
+TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
+{
+    OwnStart(1010, kHound, Vec3(1, 2, 3));
+    stations[1]->position = Vec3(0, 0, 8000);
+    ships[0]->hullMax = ships[0]->hull = 3000.0f;
+    auto his = [](int from, int to) {
+        int n = 0;
+        for (int id = from; id < to; ++id)
+            n += CObjectList::FindByIdAndOwner(id, 1) != nullptr;
+        return n;
+    };
+    // 30 ships "leaving the bay" beside its station; 30 "mercenaries" (the first a station).
+    for (int id = 1100; id < 1130; ++id)
+        FromClient(1, 11, NewUnit(id, kHound, 1, 5, true, stations[1]->position + Vec3(0, 0, 50)));
+    EXPECT_EQ(his(1100, 1130), 0);
+    for (int id = 200; id < 230; ++id)
+        FromClient(1, 11, NewUnit(id, id == 200 ? "Data/Space/Station/Base 01/Main.obj" : kHound));
+    EXPECT_EQ(his(200, 230), kMaxDocked - 1);
+    // 40 states 300 units apart, back to back.
+    CUnit* hound = CObjectList::FindByIdAndOwner(201, 1);
+    ASSERT_TRUE(hound);
+    for (int i = 1; i <= 40; ++i)
+        FromClient(1, 13, State({1, 201}, Vec3(0, 0, 300.0f * float(i)), 5));
+    EXPECT_LT(hound->position.z, 3000.0f);
+    // Docking from the map's centre: a mercenary never flown, a ship of the start group flown back.
+    FromClient(1, 11, NewUnit(1010, kHound));
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 60), 5)), g_TestLobbyNow += 500;
+    FromClient(1, 13, State({1, 1010}, Vec3(1, 2, 3), 5));
+    for (int id : {202, 1010})
+        FromClient(1, 16, Docked(1, id, 1000));
+    EXPECT_EQ(stations[1]->dockedCount, 2);
+    // Refits at 0.11 s reloads are none; the fitted weapons as they are, one.
+    auto refit = [&](float reload) {
+        NetMsgUndocked m;
+        m.unit = {1, 201}, m.stationId = 1000;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < hound->itemCount; ++i)
+                if (const CItem* it = hound->items[i]; it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON &&
+                                                      (it->kind == GTYPE_LASER_WEAPON) == (pass == 0)) {
+                    std::snprintf(m.weaponPaths[m.weaponCount], kNetPathSize, "%s", it->filePath);
+                    m.reload[m.weaponCount++] = reload > 0 ? reload - it->baseValues[ITEM_BASE_RELOAD].value : 0;
+                }
+        FromClient(1, 17, Pack(EncodeUndocked, m));
+    };
+    stations[1]->position = Vec3(0, 0, 500);
+    FlyTo(hound, stations[1]->position);
+    FromClient(1, 16, Docked(1, 201, 1000));
+    refit(0.11f);
+    EXPECT_NE(hound->dockTime, 0u);
+    g_TestLobbyNow += 20000;
+    refit(0), Launch(hound);
+    ASSERT_EQ(hound->dockTime, 0u);
+    // Its rockets fired as it leaves, docked and launched again at once: they are not restocked.
+    const CItem* launcher = nullptr;
+    for (int i = 0; i < hound->itemCount; ++i)
+        launcher = hound->items[i]->kind == GTYPE_ROCKT_WEAPON ? hound->items[i] : launcher;
+    ASSERT_TRUE(launcher);
+    auto shots = [&](const char* path, int n, uint32_t stepMs) {
+        const int before = CObjectList::CountBullets();
+        NetMsgBullet b;
+        std::snprintf(b.path, sizeof b.path, "%s", path);
+        b.shooterId = 201, b.shooterOwner = 1, b.forward = Vec3(0, 0, 1), b.up = Vec3(0, 1, 0);
+        for (int i = 0; i < n; ++i, g_TestLobbyNow += stepMs)
+            FromClient(1, 12, Pack(EncodeBullet, b));
+        return CObjectList::CountBullets() - before;
+    };
+    const std::string rocket = launcher->bulletPath;   // refits make new items
+    const int rounds = launcher->maxAmmo;
+    const float strong = launcher->bulletDamage;
+    std::string laser;
+    float weak = 0;
+    for (int i = 0; i < hound->itemCount; ++i)
+        if (hound->items[i]->kind == GTYPE_LASER_WEAPON)
+            laser = hound->items[i]->bulletPath, weak = hound->items[i]->bulletDamage;
+    // A rocket, then a laser: each hit goes to the weakest shot that deals it. None goes to a
+    // shot that could not reach the victim.
+    int fired = shots(rocket.c_str(), 1, 20) + shots(laser.c_str(), 1, 20);
+    const float lost = g_Network.lostShots[1];
+    for (float d : {weak, strong})
+        FromClient(1, 18, Hit({0, 1001}, {1, 201}, d));
+    EXPECT_EQ(ships[0]->hull, 3000.0f - weak - strong);
+    EXPECT_EQ(g_Network.lostShots[1], lost);
+    ships[0]->position = Vec3(0, 0, -1e5f);
+    shots(laser.c_str(), 1, 20), FromClient(1, 18, Hit({0, 1001}, {1, 201}, weak));
+    ships[0]->position = Vec3();
+    EXPECT_EQ(ships[0]->hull, 3000.0f - weak - strong);
+    fired += shots(rocket.c_str(), 30, 20);
+    FromClient(1, 16, Docked(1, 201, 1000)), refit(0), Launch(hound);
+    EXPECT_EQ(fired + shots(rocket.c_str(), 30, 1000), rounds + 1);
+    // A ship shaking on the spot 400 units off, saying it flies: its "rams" are none.
+    CUnit* shaker = CObjectList::FindByIdAndOwner(203, 1);
+    ASSERT_TRUE(shaker);
+    FlyTo(shaker, Vec3(0, 0, -400.0f - shaker->boundsRadius)), g_TestLobbyNow += 3000;
+    for (int i = 0; i < 40; ++i, g_TestLobbyNow += 50) {
+        FromClient(1, 13, State({1, 203}, shaker->position + Vec3(0, 0, i % 2 ? 34.0f : -34.0f), shaker->engineMax * 2));
+        FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 6));   // more than a shot, less than a ram
+    }
+    // Nor one flying by, a little farther off than it flies in a second.
+    const float v = shaker->engineMax * 2 - 40;
+    const Vec3 by = Vec3(-2 * v, 0, -(v + 106) - shaker->boundsRadius - ships[0]->boundsRadius);
+    FlyTo(shaker, by), g_TestLobbyNow += 3000;
+    for (int i = 0; i < 40; ++i) {
+        FromClient(1, 13, State({1, 203}, by + Vec3(v * 0.1f * float(i), 0, 0), shaker->engineMax * 2)), g_TestLobbyNow += 99;
+        FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 6)), g_TestLobbyNow += 1;
+    }
+    EXPECT_EQ(ships[0]->hull, 3000.0f - weak - strong);
+    // A flood that the socket cannot hold, and refusals held back: the log tells both.
+    g_Network.dropsLoggedAt = timeGetTime() - 1000, g_Network.Update();   // a second of the log's
+    for (int i = 0; i < 5000; ++i)
+        NetSendTo(clients[2], Bytes{19, 1, 2}.data(), 3, NetMakeAddress(PeerHost(0), kNetPort));
+    g_Network.dropsLoggedAt = timeGetTime() - 1000;
+    ReceiveAll(g_Network), g_Network.Update(), g_Network.FlushLogs(true);
+    EXPECT_EQ(Lines("904 datagrams lost on a full socket; player 3 sent"), 1);
+    EXPECT_EQ(Lines("message 19 of 3 bytes from player 3 is refused ("), 1);
+}
+
+// A client whose host keeps a third player's shots to itself: that player's hits come one a
+// second as its weapons deal them and are taken; a burst of them is not.
+TEST_F(LoadedUnitMessages, AThirdPlayersHitsWithoutHisShotsAreTakenAsHisWeaponsFire)
+{
+    CNetSession& s = g_Network.session;
+    for (int i = 0; i < 3; ++i)
+        s.SetAddress(i, NetMakeAddress(PeerHost((i + 1) % 3), kNetPort));
+    s.ownIndex = 2, s.role = 1, s.hostIndex = 0;
+    g_Network.lobbyState = NET_CLIENT_IN_GAME;
+    FromClient(1, 11, NewUnit(200, kHound));
+    const CUnit* hound = CObjectList::FindByIdAndOwner(200, 1);
+    ASSERT_TRUE(hound);
+    float weak = 0;
+    for (int i = 0; i < hound->itemCount; ++i)
+        weak = hound->items[i]->kind == GTYPE_LASER_WEAPON ? hound->items[i]->bulletDamage : weak;
+    ships[2]->hullMax = ships[2]->hull = 3000.0f;
+    for (int i = 0; i < 10; ++i)
+        g_TestLobbyNow += 1000, FromClient(1, 18, Hit({2, 1001}, {1, 200}, weak));
+    EXPECT_EQ(ships[2]->hull, 3000.0f - 10 * weak);
+    for (int i = 0; i < 100; ++i)
+        FromClient(1, 18, Hit({2, 1001}, {1, 200}, weak));
+    EXPECT_GT(ships[2]->hull, 3000.0f - 60 * weak);
+}
+
+// Seeded runs of one member's messages of every type, at the frame times a player has.
+class MemberRuns : public LoadedUnitMessages, public ::testing::WithParamInterface<int> {
+protected:
+    int Pick(int n) { return int(rng_() % uint32_t(n)); }
+    static std::string Model(const char* kind, int n) { return std::string("Data/Space/") + kind + " M" + std::to_string(n) + "/Main.obj"; }
+    std::mt19937 rng_{uint32_t(GetParam())};
+};
+
+// Hostile: whatever it sends, our ship loses no more than the units its player could have
+// (its start group and the order book's) deal in the time, by weapons and rams.
+TEST_P(MemberRuns, AHostileMemberDealsNoMoreThanItsPlayerCould)
+{
+    OwnStart(1010, kHound, Vec3(1, 2, 3));
+    ships[0]->hullMax = ships[0]->hull = 1e6f;
+    const Vec3 places[] = {Vec3(1, 2, 3), stations[1]->position, Vec3(0, 0, 60), Vec3(0, 0, 5000), ships[2]->position};
+    const char* units[] = {kHound, "Data/Space/Ship/Eagle.M2/Main.obj", "Data/Space/Station/Base 01/Main.obj", kLightShipModels[3]};
+    const char* weapons[] = {"Bullet/Laser", "Bullet/Rocket", "Bullet/Missile", "Item/Laser Weapon/Laser", "Item/Rocket Weapon/RL"};
+    const int ids[] = {200, 201, 202, 215, 216, 1001, 1002, 1005, 1010, 1100};
+    const uint32_t start = g_TestLobbyNow;
+    for (int step = 0; step < 1500; ++step) {
+        g_TestLobbyNow += uint32_t(16 + Pick(85));
+        const int id = ids[Pick(10)];
+        const Vec3 at = places[Pick(5)] + Vec3(float(Pick(61) - 30), 0, float(Pick(61) - 30));
+        NetMsgBullet b;
+        NetMsgUndocked u;
+        const NetMsgChat chat{-1, id, 1, "hi"};
+        switch (Pick(11)) {
+        case 0: FromClient(1, 11, NewUnit(id, units[Pick(4)], 1, float(Pick(300)), true, at)); break;
+        case 1:
+            std::snprintf(b.path, sizeof b.path, "%s", Model(weapons[Pick(3)], 1 + Pick(9)).c_str());
+            b.shooterId = id, b.shooterOwner = 1, b.forward = Vec3(0, 0, 1), b.up = Vec3(0, 1, 0);
+            FromClient(1, 12, Pack(EncodeBullet, b));
+            break;
+        case 2: FromClient(1, 13, State({1, id}, at, float(Pick(300)))); break;
+        case 3: FromClient(1, 14, Order(1, id, Pick(12), float(Pick(3)) - 1)); break;
+        case 4: FromClient(1, 16, Docked(1, id, 1000)); break;
+        case 5:
+            u.unit = {1, id}, u.stationId = 1000, u.hull = float(Pick(300)), u.manoeuvring = -0.25f * float(Pick(40));
+            for (u.weaponCount = 0; u.weaponCount < Pick(4); ++u.weaponCount) {
+                std::snprintf(u.weaponPaths[u.weaponCount], kNetPathSize, "%s", Model(weapons[3 + Pick(2)], 1 + Pick(9)).c_str());
+                u.reload[u.weaponCount] = -0.01f * float(Pick(200));
+            }
+            FromClient(1, 17, Pack(EncodeUndocked, u));
+            break;
+        case 6: case 10: FromClient(1, 18, Hit({0, 1001}, {1, id}, std::pow(10.0f, float(Pick(50)) * 0.1f))); break;
+        case 7: FromClient(1, 19, Pack(EncodeHull, NetMsgHull{{1, id}, float(Pick(200))})); break;
+        case 8: FromClient(1, 20, Swap(1, id, ids[Pick(10)])); break;
+        default: FromClient(1, 21, Pack(EncodeChat, chat)); break;
+        }
+        if (Pick(50) == 0)
+            Launch(CObjectList::FindShipInStation(id, 1));
+    }
+    const float seconds = float(g_TestLobbyNow - start) * 0.001f + 2.0f;
+    float most = 0;   // what one unit of his, the strongest, deals at most
+    for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
+        const CUnit* a = CObjectList::units[1][i];
+        if (a->pilot.ownerId != 1)
+            continue;
+        float rate = (a->engineMax * 2 + 100) * std::max(a->manoeuvring, ships[0]->manoeuvring) / 40 * 1.5f, burst = 0;
+        for (int k = 0; k < a->itemCount; ++k)
+            if (const CItem* it = a->items[k]; it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON) {
+                rate += it->bulletDamage / std::max(it->reloadTime, it->kind == GTYPE_LASER_WEAPON ? 0.185f : 0.91f);
+                burst += it->bulletDamage * float(it->maxAmmo + 6);
+            }
+        most = std::max(most, rate * seconds + burst);
+    }
+    EXPECT_LE(1e6f - ships[0]->hull, most * float(6 + kMaxDocked));
+}
+// Honest, at 10 % loss: its mercenaries come as ordered (told three times, as a late unit is),
+// fly at their engines' speed, fire at their weapons' reloads and tell the hits of most shots,
+// dock, stay, leave refitted on the menu's scales, and come again: nothing is refused.
+TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
+{
+    auto send = [&](int type, const Bytes& payload) {
+        if (Pick(10) != 0)
+            FromClient(1, type, payload);
+    };
+    struct Merc {
+        int id = 0, phase = 0, told = 0, shots = 0, launches = 0;
+        const char* model = nullptr;
+        CUnit* u = nullptr;   // this copy's
+        Vec3 at = Vec3(1, 2, 3), goal;
+        uint32_t since = 0, lastState = 0, fireAt[kMaxUnitItems] = {};
+        int rounds[kMaxUnitItems] = {};
+    };
+    std::vector<Merc> mercs;
+    std::vector<std::tuple<uint32_t, int, float>> hits;   // when told, attacker, damage
+    const int refused = g_Network.refusedMessages;
+    ships[0]->hullMax = ships[0]->hull = 1e6f;
+    for (uint32_t now = g_TestLobbyNow, end = now + 90000, last = now; now < end; last = now) {
+        g_TestLobbyNow = now += uint32_t(16 + Pick(85));
+        const float dt = float(now - last) * 0.001f;
+        if (mercs.size() < 4 && Pick(100) == 0) {
+            Merc m;
+            m.id = 200 + int(mercs.size()), m.model = kHeavyShipModels[Pick(10)], m.since = now;
+            mercs.push_back(m);
+        }
+        for (Merc& m : mercs) {
+            if (m.phase == 0 && now - m.since >= 2000u * uint32_t(m.told) && m.told++ < 3)
+                send(11, NewUnit(m.id, m.model, 1, 0, true, m.at));
+            if (m.phase == 0 && m.told > 3) {
+                m.u = CObjectList::FindByIdAndOwner(m.id, 1);   // lost three times: no unit to follow
+                m.phase = m.u ? 1 : 9, m.goal = Vec3(float(Pick(801) - 400), 0, float(400 + Pick(400)));
+            }
+            if (m.phase == 1 || m.phase == 3) {
+                const Vec3 way = m.goal - m.at;
+                const float left = Vec3Length(way), step = m.u->engineMax * dt;
+                m.at = left <= step ? m.goal : m.at + way * (step / left);
+                if (now - m.lastState >= 100)
+                    send(13, State({1, m.id}, m.at, m.u->engineMax)), m.lastState = now;
+                if (left <= step && m.phase == 3)
+                    send(16, Docked(1, m.id, 1000)), m.since = now;
+                m.phase += left <= step;
+            }
+            for (int i = 0; m.phase == 2 && i < m.u->itemCount; ++i) {
+                const CItem* it = m.u->items[i];
+                if (it->kind <= GTYPE_BLLST_WEAPON || it->kind > GTYPE_MISSL_WEAPON || now < m.fireAt[i] ||
+                    (it->kind != GTYPE_LASER_WEAPON && m.rounds[i] >= it->maxAmmo))
+                    continue;
+                NetMsgBullet b;
+                std::snprintf(b.path, sizeof b.path, "%s", it->bulletPath);
+                b.shooterId = m.id, b.shooterOwner = 1, b.forward = Vec3(0, 0, -1), b.up = Vec3(0, 1, 0), b.position = m.at;
+                send(12, Pack(EncodeBullet, b));
+                m.fireAt[i] = now + uint32_t(it->reloadTime * 1000.0f) + 1, ++m.rounds[i];
+                if (Pick(10) < 7)
+                    hits.emplace_back(now + 300, m.id, it->bulletDamage);
+                if (++m.shots % 15 == 0)
+                    m.phase = 3, m.goal = stations[1]->position;
+            }
+            if (m.phase == 4 && now - m.since > 1000u + uint32_t(Pick(2000))) {   // its stay is over: refitted, out
+                NetMsgUndocked ud;
+                ud.unit = {1, m.id}, ud.stationId = 1000, ud.hasCargo = m.u->FindCargoItem() != nullptr;
+                ud.hull = m.u->baseValues[UNIT_BASE_HULL].value < 245 ? 5.0f : 0.0f;
+                for (int pass = 0; pass < 2; ++pass)
+                    for (int i = 0; i < m.u->itemCount; ++i)
+                        if (const CItem* it = m.u->items[i]; (it->kind == GTYPE_LASER_WEAPON) == (pass == 0) &&
+                                                            it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON)
+                            std::snprintf(ud.weaponPaths[ud.weaponCount++], kNetPathSize, "%s", it->filePath);
+                send(17, Pack(EncodeUndocked, ud)), Launch(m.u), ++m.launches;
+                m.phase = 1, m.goal = Vec3(float(Pick(801) - 400), 0, float(400 + Pick(400)));
+                std::fill(std::begin(m.rounds), std::end(m.rounds), 0);
+            }
+        }
+        for (auto h = hits.begin(); h != hits.end();)
+            if (now >= std::get<0>(*h))
+                send(18, Hit({0, 1001}, {1, std::get<1>(*h)}, std::get<2>(*h))), h = hits.erase(h);
+            else
+                ++h;
+    }
+    EXPECT_EQ(g_Network.refusedMessages, refused);
+    EXPECT_EQ(Lines("refused"), 0);
+    EXPECT_LT(ships[0]->hull, 1e6f);                           // its hits were taken
+    EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.launches > 1; }), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
+
+// A unit announced after the start's rounds (a mercenary delivered) is told on the next two
+// keep-alive rounds too: one lost announcement leaves no copy without it for good.
+TEST_F(GameMessages, ALateUnitIsAnnouncedThreeTimes)
+{
+    auto round = [&] { Advance(2100), FromClient(1, 255, {}), FromClient(2, 255, {}); };
+    for (int i = 0; i <= kNetAnnounceRounds; ++i)
+        round();
+    Got(1);
+    g_Network.SendObjectMessage(11, ships[0]);
+    for (int i = 0; i < 4; ++i)
+        round();
+    const Bytes got = Got(1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 11), 3);
+}

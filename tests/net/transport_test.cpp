@@ -135,4 +135,25 @@ TEST_F(Transport, FailedStartClosesWhatItOpened)
     b.initialised = 0;
 }
 
+
+// On loopback: a socket whose buffer a flood filled tells, with the datagrams read after it,
+// how many the system dropped.
+TEST(NetSockets, ASocketTellsWhatItsFullBufferDropped)
+{
+    NetUseMemory(false);
+    ASSERT_EQ(NetStartup(), 0);
+    const SOCKET in = NetSocket(), out = NetSocket();
+    const NetAddress at = NetMakeAddress(0x7F000044u, kNetPort);   // 127.0.0.68
+    ASSERT_EQ(NetBind(in, at), 0);
+    char buf[kNetMessageSize] = {};
+    NetAddress from;
+    for (int round = 0; round < 2; ++round) {   // the flood, then one datagram after it
+        for (int i = 0; i < (round ? 1 : 20000); ++i)
+            NetSendTo(out, buf, 64, at);
+        while (NetRecvFrom(in, buf, sizeof buf, &from) > 0) {}
+    }
+    EXPECT_GT(NetDroppedCount(in), 0u);
+    NetClose(in), NetClose(out), NetCleanup();
+}
+
 } // namespace

@@ -79,6 +79,8 @@ struct PosixSocket {
     int fd = -1;
     int companion = -1;   // receives broadcasts while the socket is bound to one address
     bool bound = false;
+    // What the system dropped for a full buffer, as its latest datagrams told.
+    std::uint32_t drops = 0, companionDrops = 0;
     Notice notice;
 };
 std::map<SOCKET, PosixSocket> g_posix;
@@ -99,7 +101,33 @@ int MapErrno(int e)
 int OpenUdp()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    // Each datagram read carries the count the system dropped for a full buffer, so that
+    // a flood shows in the log. A system without it reads on without the count.
+    int one = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof(one));
     return fd;
+}
+
+// One datagram with MSG_TRUNC (its whole length) and the system's drop count.
+ssize_t RecvCounted(int fd, void* buffer, int size, sockaddr_in* src, std::uint32_t* drops)
+{
+    iovec io{buffer, size_t(size)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(std::uint32_t))];
+    msghdr m{};
+    m.msg_name = src;
+    m.msg_namelen = sizeof(*src);
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t r = ::recvmsg(fd, &m, MSG_TRUNC);
+    if (r < 0)
+        return r;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL && c->cmsg_len >= CMSG_LEN(sizeof(std::uint32_t)))
+            std::memcpy(drops, CMSG_DATA(c), sizeof(std::uint32_t));
+    return r;
 }
 
 sockaddr_in ToSys(const NetAddress& a)
@@ -143,6 +171,7 @@ struct MemSocket {
     std::uint16_t port = 0;   // host order; 0 unbound
     bool broadcast = false;
     int blockSends = 0;
+    std::uint32_t drops = 0;
     std::deque<Datagram> queue;
     Notice notice;
 };
@@ -182,8 +211,10 @@ int Fail(int error)
 
 void MemDeliver(MemSocket& to, const void* data, int length, const NetAddress& from)
 {
-    if (to.queue.size() >= kMemQueueLimit)
-        return;   // a full buffer drops, as the system's does
+    if (to.queue.size() >= kMemQueueLimit) {
+        ++to.drops;   // a full buffer drops, as the system's does, and counts it
+        return;
+    }
     Datagram d;
     d.data.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + length);
     d.from = from;
@@ -423,12 +454,11 @@ int NetRecvFrom(SOCKET s, void* buffer, int size, NetAddress* from)
             return Fail(NET_ENOTSOCK);
         p->notice.readPending = false;
         sockaddr_in src{};
-        socklen_t len = sizeof(src);
         // MSG_TRUNC: the datagram's whole length, so that an oversized one can be refused.
-        ssize_t r = ::recvfrom(p->fd, buffer, size_t(size), MSG_TRUNC, reinterpret_cast<sockaddr*>(&src), &len);
+        ssize_t r = RecvCounted(p->fd, buffer, size, &src, &p->drops);
         if (r < 0 && errno == EAGAIN && p->companion >= 0) {
-            len = sizeof(src);
-            r = ::recvfrom(p->companion, buffer, size_t(size), MSG_TRUNC, reinterpret_cast<sockaddr*>(&src), &len);
+            src = sockaddr_in{};
+            r = RecvCounted(p->companion, buffer, size, &src, &p->companionDrops);
         }
         if (r < 0)
             return Fail(MapErrno(errno));
@@ -438,6 +468,16 @@ int NetRecvFrom(SOCKET s, void* buffer, int size, NetAddress* from)
             *from = FromSys(src);
         return int(r);
     }
+}
+
+std::uint32_t NetDroppedCount(SOCKET s)
+{
+    if (g_memory) {
+        const MemSocket* m = FindMem(s);
+        return m ? m->drops : 0;
+    }
+    const PosixSocket* p = FindPosix(s);
+    return p ? p->drops + p->companionDrops : 0;
 }
 
 bool NetLocalAddressFor(SOCKET s, const NetAddress& peer, NetAddress* out)

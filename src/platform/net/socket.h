@@ -67,6 +67,10 @@ int NetSendTo(SOCKET s, const void* data, int length, const NetAddress& to);
 // (NET_EWOULDBLOCK: nothing waiting).
 int NetRecvFrom(SOCKET s, void* buffer, int size, NetAddress* from);
 
+// Datagrams the system dropped for socket s because its buffer was full: a running total,
+// as far as the datagrams read since have told it.
+std::uint32_t NetDroppedCount(SOCKET s);
+
 // The local address that datagrams from socket s to the peer leave from (the one the
 // peer sees); false when it cannot be told.
 bool NetLocalAddressFor(SOCKET s, const NetAddress& peer, NetAddress* out);
