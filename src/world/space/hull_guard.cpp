@@ -3,9 +3,14 @@
 // 0.05 s, others' by their distance to the camera, none beyond 1000 units) and its push
 // goes away from the hit point, which beside a glancing probe points into the hull; the
 // move itself is held every frame.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "platform/math/bounds.h"
+#include "platform/math/mesh_data.h"
+#include "platform/math/mesh_hit_tree.h"
 #include "render/camera.h"
 #include "render/mesh.h"
 #include "render/object_draw.h"
@@ -19,9 +24,6 @@
 
 namespace {
 
-// The face at a hit is made out from two points beside it, 2 units off, or nearer (down
-// to this) where the face ends sooner.
-constexpr float kSampleStep = 0.5f;
 // Passes of one step: the move up to the hull, then the slide along it (and along a second
 // face in a corner).
 constexpr int kMovePasses = 3;
@@ -32,14 +34,16 @@ bool IsHull(const CUnit* u)
 }
 
 // The parts of a hull that a ray meets, as the unit's own test tries them (its doors, lit
-// and added parts, its rock, each connector at its place, its bay, its own mesh), each with
-// the sphere its hits lie in. Worked out once a frame for each hull: the guard asks every
-// ship's every step, and most steps pass far from all but one or two parts.
+// and added parts, its rock, the connector at each of its places, its bay, its own mesh), each
+// with the sphere its hits lie in and its hit transform. Worked out once a frame for each
+// hull: the guard asks at every ship's every step, and most steps pass far from all but one
+// or two parts.
 struct HullPart {
-    CGameObject* part;
+    const CGameObject* part;
     Vec3 centre;
     float reach;
-    const Vec3* connector;  // the connector place it stands at, or null
+    Matrix toObject;
+    const MeshData* mesh;  // the current frame's
 };
 struct HullParts {
     const CUnit* hull = nullptr;
@@ -52,6 +56,20 @@ constexpr int kHullCache = 8;
 HullParts g_HullParts[kHullCache];
 int g_HullNext = 0;
 
+void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre)
+{
+    const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
+    const float reach = ObjectHitReach(o);
+    if (!(reach > 0.0f) || h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
+    HullPart& p = h.parts[h.count];
+    if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * o.worldMatrix)) return;
+    const CMesh& m = *o.meshes[0];
+    const int last = m.m_SubMeshCount - 1;
+    p.part = &o, p.centre = centre, p.reach = reach;
+    p.mesh = m.m_SubMeshes[int(o.currentFrame) > last ? last : int(o.currentFrame)];
+    ++h.count;
+}
+
 const HullParts& PartsOf(CUnit& u)
 {
     const uint32_t now = g_GameClock.NowMs();
@@ -60,25 +78,23 @@ const HullParts& PartsOf(CUnit& u)
     HullParts& h = g_HullParts[g_HullNext];
     g_HullNext = (g_HullNext + 1) % kHullCache;
     h.hull = &u, h.time = now, h.world = u.worldMatrix, h.count = 0;
-    auto add = [&h](CGameObject* o, const Vec3& centre, float reach, const Vec3* connector) {
-        if (h.count < int(sizeof(h.parts) / sizeof(h.parts[0])) && reach > 0.0f) h.parts[h.count++] = {o, centre, reach, connector};
-    };
     auto origin = [](const CGameObject& o) { return Vec3(o.worldMatrix.m[3][0], o.worldMatrix.m[3][1], o.worldMatrix.m[3][2]); };
     for (int k : {GEFFECT_GATEDOOR, GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART, GTYPE_SP_ASTEROID})
         if (CAttachedEffect* e = u.FindEffectOfKind(k))
-            if (e->meshCount > 0) add(e, origin(*e), ObjectHitReach(*e), nullptr);
+            if (e->meshCount > 0) AddPart(h, *e, origin(*e));
+    // The one connector mesh stands at each connector place in turn, turned outwards.
     CAttachedEffect* connector = u.FindGateConnect();
     const CMesh* m = u.meshCount > 0 ? u.meshes[0] : nullptr;
-    if (connector && m && m->m_Points[MESH_POINTS_CONNECTOR]) {
-        const float reach = ObjectHitReach(*connector);
+    if (connector && connector->meshCount > 0 && m && m->m_Points[MESH_POINTS_CONNECTOR])
         for (int i = 0; i < m->m_PointCount[MESH_POINTS_CONNECTOR]; ++i) {
-            const Vec3* p = &m->m_Points[MESH_POINTS_CONNECTOR][i];
-            add(connector, Vec3TransformCoord(*p, u.worldMatrix), reach, p);
+            const Vec3 p = m->m_Points[MESH_POINTS_CONNECTOR][i];
+            const Vec3 up = p.x == 0.0f && p.y != 0.0f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+            connector->SetLookAt(Vec3TransformCoord(p, u.worldMatrix), Vec3TransformCoord(p * 2.0f, u.worldMatrix), up);
+            AddPart(h, *connector, Vec3TransformCoord(p, u.worldMatrix));
         }
-    }
     if (CAttachedEffect* e = u.FindGateBay())
-        if (e->meshCount > 0) add(e, origin(*e), ObjectHitReach(*e), nullptr);
-    add(&u, origin(u), ObjectHitReach(u), nullptr);
+        if (e->meshCount > 0) AddPart(h, *e, origin(*e));
+    if (u.meshCount > 0 && u.meshes[0] && u.meshes[0]->m_SubMeshCount > 0) AddPart(h, u, origin(u));
     return h;
 }
 
@@ -92,85 +108,195 @@ float SegmentDistance(const Vec3& a, const Vec3& b, const Vec3& c)
     return Vec3Length(a + d * t - c);
 }
 
-// The nearest point where the segment meets any part of u: the parts are tried by their
-// spheres, and the nearest hit of all wins (the first part met need not be the nearest).
-bool FirstCrossing(CUnit& u, const Vec3& from, const Vec3& to, Vec3* hit)
+// Where (0..1 along it) the segment first meets the part's faces or its hit box, and the
+// face's normal in world space (either way round).
+bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t, Vec3* normal)
+{
+    const Vec3 so = Vec3TransformCoord(from, p.toObject), d = Vec3TransformCoord(to, p.toObject) - so;
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return false;
+    float best = 2.0f;
+    Vec3 tri[3];
+    MeshHit hit;
+    if (p.mesh && IntersectMeshWithin(*p.mesh, so, d, 1.0f, &hit)) {
+        best = hit.dist;
+        for (int k = 0; k < 3; ++k) tri[k] = p.mesh->Position(p.mesh->indices[hit.face * 3 + k]);
+    }
+    const CMesh& m = *p.part->meshes[0];
+    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
+        Vec3 c[3];
+        for (int j = 0; j < 3; ++j) {
+            const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k + j] % MESH_BOX_CORNERS];
+            c[j] = Vec3(v.x, v.y, v.z);
+        }
+        float u, v, at;
+        if (IntersectTri(c[0], c[1], c[2], so, d, &u, &v, &at) && at >= 0.0f && at < best)
+            best = at, tri[0] = c[0], tri[1] = c[1], tri[2] = c[2];
+    }
+    if (best > 1.0f) return false;
+    // A normal goes to world space by the transpose of the inverse transform.
+    const Vec3 n = Vec3Cross(tri[1] - tri[0], tri[2] - tri[0]);
+    const Matrix& q = p.toObject;
+    *normal = Vec3Normalize(Vec3(n.x * q.m[0][0] + n.y * q.m[0][1] + n.z * q.m[0][2],
+                                 n.x * q.m[1][0] + n.y * q.m[1][1] + n.z * q.m[1][2],
+                                 n.x * q.m[2][0] + n.y * q.m[2][1] + n.z * q.m[2][2]));
+    *t = best;
+    return true;
+}
+
+// The nearest point where the segment meets any part of u, and the face's normal there turned
+// towards from: the parts are tried by their spheres, and the nearest hit of all wins (the
+// first part met need not be the nearest).
+bool FirstCrossing(CUnit& u, const Vec3& from, const Vec3& to, Vec3* hit, Vec3* normal = nullptr)
 {
     const HullParts& h = PartsOf(u);
-    const Vec3 segment[2] = {from, to};
     bool found = false;
-    float best = 0.0f;
+    float best = 2.0f;
+    Vec3 n;
     for (int i = 0; i < h.count; ++i) {
         const HullPart& p = h.parts[i];
         if (SegmentDistance(from, to, p.centre) > p.reach) continue;
-        if (p.connector) {
-            // The one connector mesh stands at each place in turn.
-            const Vec3 place = *p.connector;
-            const Vec3 up = place.x == 0.0f && place.y != 0.0f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
-            p.part->SetLookAt(p.centre, Vec3TransformCoord(place * 2.0f, u.worldMatrix), up);
-        }
-        Vec3 at;
-        if (!p.part->CGameObject::IntersectRays(segment, 1, &at)) continue;
-        const float d = Vec3LengthSq(at - from);
-        if (!found || d < best) found = true, best = d, *hit = at;
+        float t;
+        Vec3 face;
+        if (!PartCrossing(p, from, to, &t, &face) || t >= best) continue;
+        found = true, best = t, n = face;
     }
-    return found;
+    if (!found) return false;
+    *hit = from + (to - from) * best;
+    if (normal) {
+        const Vec3 dir = to - from;
+        *normal = Vec3LengthSq(n) == 0.0f ? -Vec3Normalize(dir) : (Vec3Dot(n, dir) > 0.0f ? -n : n);
+    }
+    return true;
 }
 
 // The nearest hull the segment crosses, the mover left out.
-CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* hit)
+CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* hit, Vec3* normal = nullptr)
 {
     const int w = CObjectList::ListWorld();
-    const float margin = mover ? mover->boundsRadius : 0.0f;
     const Vec3 lo(std::fmin(from.x, to.x), std::fmin(from.y, to.y), std::fmin(from.z, to.z));
     const Vec3 hi(std::fmax(from.x, to.x), std::fmax(from.y, to.y), std::fmax(from.z, to.z));
     CUnit* best = nullptr;
     float bestDistance = 0.0f;
-    CObjectList::ForUnitsNear(lo, hi, margin, 0, [&](uint32_t i) {
+    CObjectList::ForUnitsNear(lo, hi, 0.0f, 0, [&](uint32_t i) {
         CUnit* u = CObjectList::units[w][i];
         if (u == mover || !IsHull(u)) return false;
-        Vec3 at;
-        if (!FirstCrossing(*u, from, to, &at)) return false;
+        Vec3 at, n;
+        if (!FirstCrossing(*u, from, to, &at, &n)) return false;
         const float distance = Vec3Length(at - from);
-        if (!best || distance < bestDistance) best = u, bestDistance = distance, *hit = at;
+        if (!best || distance < bestDistance) {
+            best = u, bestDistance = distance, *hit = at;
+            if (normal) *normal = n;
+        }
         return false;
     });
     return best;
 }
 
-// The surface point beside the hit, on a line along the segment offset square to it; false
-// where the face ends. The line reaches far back and on: on a face met at a glancing angle
-// the point beside lies far along it.
-bool Beside(CUnit& u, const Vec3& hit, const Vec3& dir, const Vec3& offset, Vec3* at)
+// True when a face of the part (of its mesh's given frame, or of its hit box) may come within
+// r of c: tested by boxes, so it may say near when nothing is, never the other way.
+bool PartNear(const HullPart& p, const Vec3& c, float r, const MeshData* mesh)
 {
-    const float depth = Vec3Length(offset) * 32.0f;
-    return FirstCrossing(u, hit + offset - dir * depth, hit + offset + dir * depth, at);
+    const Vec3 at = Vec3TransformCoord(c, p.toObject);
+    const Vec3 edge = Vec3TransformCoord(c + Vec3(r, 0.0f, 0.0f), p.toObject) - at;
+    const float ro = Vec3Length(edge) * 1.75f;  // room for a scale that differs by axis
+    const Vec3 lo = at - Vec3(ro, ro, ro), hi = at + Vec3(ro, ro, ro);
+    auto overlaps = [&](const Vec3& a, const Vec3& b, const Vec3& d) {
+        return std::fmax(a.x, std::fmax(b.x, d.x)) >= lo.x && std::fmin(a.x, std::fmin(b.x, d.x)) <= hi.x &&
+               std::fmax(a.y, std::fmax(b.y, d.y)) >= lo.y && std::fmin(a.y, std::fmin(b.y, d.y)) <= hi.y &&
+               std::fmax(a.z, std::fmax(b.z, d.z)) >= lo.z && std::fmin(a.z, std::fmin(b.z, d.z)) <= hi.z;
+    };
+    const CMesh& m = *p.part->meshes[0];
+    auto corner = [&m](int k) {
+        const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k] % MESH_BOX_CORNERS];
+        return Vec3(v.x, v.y, v.z);
+    };
+    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3)
+        if (overlaps(corner(k), corner(k + 1), corner(k + 2))) return true;
+    if (!mesh) return false;
+    const MeshHitTree* tree = mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
+    if (!tree || tree->nodes.empty()) {
+        const size_t faces = std::min<size_t>(mesh->faceCount, mesh->indices.size() / 3);
+        for (size_t f = 0; f < faces; ++f)
+            if (overlaps(mesh->Position(mesh->indices[f * 3]), mesh->Position(mesh->indices[f * 3 + 1]),
+                         mesh->Position(mesh->indices[f * 3 + 2])))
+                return true;
+        return false;
+    }
+    uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const uint32_t i = stack[--top];
+        if (i >= tree->nodes.size()) continue;
+        const MeshHitTree::Node& n = tree->nodes[i];
+        if (n.lo.x > hi.x || n.hi.x < lo.x || n.lo.y > hi.y || n.hi.y < lo.y || n.lo.z > hi.z || n.hi.z < lo.z) continue;
+        if (n.count > 0) {
+            for (uint32_t k = n.first; k < n.first + n.count && k < tree->tris.size(); ++k)
+                if (overlaps(tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2)) return true;
+            continue;
+        }
+        if (top + 2 > 64) return true;  // deeper than any tree is built: say near
+        stack[top++] = i + 1;
+        stack[top++] = n.first;
+    }
+    return false;
 }
 
-// The normal of the face of u that the segment from..to meets at hit, turned towards from
-// (-direction of the segment where no face can be made out).
-Vec3 FaceNormal(CUnit& u, const Vec3& from, const Vec3& to, const Vec3& hit)
+// Where a ship last found no hull within a reach (80 units, else 25): until it leaves that
+// sphere, or a second has passed (a door moved, a hull came), its steps need no test. Ships
+// fighting round a station are most of the time well off its hull.
+constexpr float kFreeReach[] = {80.0f, 25.0f};
+struct FreeSpace {
+    const CUnit* unit = nullptr;
+    Vec3 anchor;
+    float reach = 0.0f;
+    uint32_t time = 0;
+};
+FreeSpace g_FreeSpace[1024];
+
+FreeSpace& FreeSlot(const CUnit& u) { return g_FreeSpace[(reinterpret_cast<uintptr_t>(&u) >> 4) % 1024]; }
+
+// True when the sphere round p, r across, is known to hold no hull.
+bool KnownFree(const CUnit& u, const Vec3& p, float r)
 {
-    const Vec3 dir = Vec3Normalize(to - from);
-    if (Vec3LengthSq(dir) == 0.0f) return Vec3();
-    Vec3 a = Vec3Normalize(Vec3Cross(dir, std::fabs(dir.y) < 0.9f ? Vec3(0.0f, 1.0f, 0.0f) : Vec3(1.0f, 0.0f, 0.0f)));
-    Vec3 b = Vec3Cross(dir, a);
-    Vec3 points[2];
-    Vec3* axes[2] = {&a, &b};
-    for (int k = 0; k < 2; ++k) {
-        bool found = false;
-        // Near an edge the point beside lies on the other side, or on no face at all.
-        for (float e = kSampleStep * 4.0f; e >= kSampleStep && !found; e *= 0.5f) {
-            if (Beside(u, hit, dir, *axes[k] * e, &points[k])) found = true;
-            else if (Beside(u, hit, dir, *axes[k] * -e, &points[k])) *axes[k] = -*axes[k], found = true;
+    const FreeSpace& f = FreeSlot(u);
+    return f.unit == &u && g_GameClock.NowMs() - f.time < 1000u && Vec3Length(p - f.anchor) + r < f.reach;
+}
+
+// True when no part of a hull may come within r of c.
+bool NoHullNear(const CUnit& mover, const Vec3& c, float r)
+{
+    const int w = CObjectList::ListWorld();
+    const Vec3 reach(r, r, r);
+    bool near = false;
+    CObjectList::ForUnitsNear(c - reach, c + reach, 0.0f, 0, [&](uint32_t i) {
+        CUnit* u = CObjectList::units[w][i];
+        if (u == &mover || !IsHull(u)) return false;
+        const HullParts& h = PartsOf(*u);
+        for (int k = 0; k < h.count && !near; ++k) {
+            const HullPart& p = h.parts[k];
+            if (Vec3Length(p.centre - c) > p.reach + r) continue;
+            // A door moves: every frame of it counts.
+            const CMesh& m = *p.part->meshes[0];
+            if (p.part->kind == GEFFECT_GATEDOOR && p.part != u)
+                for (int f = 0; f < m.m_SubMeshCount && !near; ++f) near = PartNear(p, c, r, m.m_SubMeshes[f]);
+            else
+                near = PartNear(p, c, r, p.mesh);
         }
-        if (!found) return -dir;
-    }
-    Vec3 n = Vec3Cross(points[0] - hit, points[1] - hit);
-    if (Vec3LengthSq(n) < 1e-12f) return -dir;
-    n = Vec3Normalize(n);
-    // The side the segment came from.
-    return Vec3Dot(n, dir) > 0.0f ? -n : n;
+        return near;
+    });
+    return !near;
+}
+
+void FindFreeSpace(const CUnit& mover)
+{
+    FreeSpace& f = FreeSlot(mover);
+    f.unit = nullptr;
+    for (float r : kFreeReach)
+        if (NoHullNear(mover, mover.position, r)) {
+            f.unit = &mover, f.anchor = mover.position, f.reach = r, f.time = g_GameClock.NowMs();
+            return;
+        }
 }
 
 } // namespace
@@ -188,7 +314,7 @@ bool HullEncloses(CUnit& hull, const Vec3& point)
                                : Vec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
         const Vec3 segment[2] = {point, point + Vec3Normalize(dir) * reach};
         Vec3 at;
-        if (!hull.IntersectRays(segment, 0, &at, 0.0f)) return false;
+        if (!FirstCrossing(hull, segment[0], segment[1], &at)) return false;
     }
     return true;
 }
@@ -209,6 +335,7 @@ void KeepEyeClear(CUnit& unit)
     const int w = CObjectList::ListWorld();
     for (int pass = 0; pass < 3; ++pass) {
         const Vec3 eye = unit.position + Vec3TransformNormal(*cockpit, unit.worldMatrix);
+        if (KnownFree(unit, eye, clear)) return;
         const Vec3 reach(clear, clear, clear);
         float nearest = clear;
         Vec3 away;
@@ -240,13 +367,18 @@ void MoveHeld(CUnit& unit, const Vec3& step)
     // The centre keeps the nose's length from a hull ahead, so that the view from the
     // cockpit stays outside too.
     const float skin = unit.boxPoints[0].z > 1.0f ? unit.boxPoints[0].z : 1.0f;
+    if (!KnownFree(unit, unit.position, Vec3Length(step) + skin)) FindFreeSpace(unit);
+    if (KnownFree(unit, unit.position, Vec3Length(step) + skin)) {
+        unit.position += step;
+        return;
+    }
     Vec3 rest = step;
     for (int pass = 0; pass < kMovePasses; ++pass) {
         const float len = Vec3Length(rest);
         if (!(len > 1e-5f)) return;
         const Vec3 dir = rest / len;
-        Vec3 hit;
-        CUnit* hull = NearestHull(unit.position, unit.position + dir * (len + skin), &unit, &hit);
+        Vec3 hit, n;
+        CUnit* hull = NearestHull(unit.position, unit.position + dir * (len + skin), &unit, &hit, &n);
         if (!hull || HullEncloses(*hull, unit.position)) {
             unit.position += rest;
             return;
@@ -255,7 +387,6 @@ void MoveHeld(CUnit& unit, const Vec3& step)
         const float go = reach < 0.0f ? 0.0f : (reach > len ? len : reach);
         unit.position += dir * go;
         // What is left of the step slides along the face.
-        const Vec3 n = FaceNormal(*hull, unit.position, unit.position + dir * (len + skin), hit);
         // A pilot of the game's own bounces off as a collision would push him: held at the hull
         // he would press on after a target inside or beyond it and stand there for good.
         if (&unit != g_PlayerObject && Vec3LengthSq(unit.impulse) == 0.0f) unit.impulse = n;
