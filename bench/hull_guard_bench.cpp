@@ -90,6 +90,7 @@ void BM_FightAtTheHeroStation(benchmark::State& state)
     state.SetLabel(std::string(state.range(0) ? "guard on, " : "guard off, ") + std::to_string(CObjectList::Count()) + " units");
     CObjectList::DestroyAll();
 }
-BENCHMARK(BM_FightAtTheHeroStation)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// The same 3000 frames of the same fight each run, so the rows compare.
+BENCHMARK(BM_FightAtTheHeroStation)->Arg(1)->Arg(0)->Iterations(3000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -288,13 +288,17 @@ bool NoHullNear(const CUnit& mover, const Vec3& c, float r)
     return !near;
 }
 
+// Looked for again only once the ship is 10 units on from where it last found a hull near:
+// beside a hull it is tested step by step anyway.
 void FindFreeSpace(const CUnit& mover)
 {
     FreeSpace& f = FreeSlot(mover);
-    f.unit = nullptr;
+    const uint32_t now = g_GameClock.NowMs();
+    if (f.unit == &mover && f.reach == 0.0f && now - f.time < 1000u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
+    f.unit = &mover, f.anchor = mover.position, f.reach = 0.0f, f.time = now;
     for (float r : kFreeReach)
         if (NoHullNear(mover, mover.position, r)) {
-            f.unit = &mover, f.anchor = mover.position, f.reach = r, f.time = g_GameClock.NowMs();
+            f.reach = r;
             return;
         }
 }
