@@ -43,10 +43,10 @@ struct HullPart {
     Vec3 centre;
     float reach;
     Matrix toObject;
-    const MeshData* mesh;  // the current frame's
 };
 struct HullParts {
     const CUnit* hull = nullptr;
+    CAttachedEffect* effects[kMaxUnitEffects] = {};  // a unit made anew where one was is another
     uint32_t time = 0;
     Matrix world;
     int count = 0;
@@ -63,10 +63,7 @@ void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre)
     if (!(reach > 0.0f) || h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
     HullPart& p = h.parts[h.count];
     if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * o.worldMatrix)) return;
-    const CMesh& m = *o.meshes[0];
-    const int last = m.m_SubMeshCount - 1;
     p.part = &o, p.centre = centre, p.reach = reach;
-    p.mesh = m.m_SubMeshes[int(o.currentFrame) > last ? last : int(o.currentFrame)];
     ++h.count;
 }
 
@@ -74,10 +71,13 @@ const HullParts& PartsOf(CUnit& u)
 {
     const uint32_t now = g_GameClock.NowMs();
     for (HullParts& h : g_HullParts)
-        if (h.hull == &u && h.time == now && std::memcmp(&h.world, &u.worldMatrix, sizeof(Matrix)) == 0) return h;
+        if (h.hull == &u && h.time == now && std::memcmp(&h.world, &u.worldMatrix, sizeof(Matrix)) == 0 &&
+            std::memcmp(h.effects, u.effects, sizeof(h.effects)) == 0)
+            return h;
     HullParts& h = g_HullParts[g_HullNext];
     g_HullNext = (g_HullNext + 1) % kHullCache;
     h.hull = &u, h.time = now, h.world = u.worldMatrix, h.count = 0;
+    std::memcpy(h.effects, u.effects, sizeof(h.effects));
     auto origin = [](const CGameObject& o) { return Vec3(o.worldMatrix.m[3][0], o.worldMatrix.m[3][1], o.worldMatrix.m[3][2]); };
     for (int k : {GEFFECT_GATEDOOR, GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART, GTYPE_SP_ASTEROID})
         if (CAttachedEffect* e = u.FindEffectOfKind(k))
@@ -96,6 +96,13 @@ const HullParts& PartsOf(CUnit& u)
         if (e->meshCount > 0) AddPart(h, *e, origin(*e));
     if (u.meshCount > 0 && u.meshes[0] && u.meshes[0]->m_SubMeshCount > 0) AddPart(h, u, origin(u));
     return h;
+}
+
+// The sub-mesh of the part's given animation frame, clamped to the last one.
+const MeshData* FrameMesh(const CGameObject& o, int frame)
+{
+    const CMesh& m = *o.meshes[0];
+    return m.m_SubMeshCount > 0 ? m.m_SubMeshes[frame < m.m_SubMeshCount ? frame : m.m_SubMeshCount - 1] : nullptr;
 }
 
 // Distance from c to the segment a..b.
@@ -117,9 +124,10 @@ bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t,
     float best = 2.0f;
     Vec3 tri[3];
     MeshHit hit;
-    if (p.mesh && IntersectMeshWithin(*p.mesh, so, d, 1.0f, &hit)) {
+    const MeshData* mesh = FrameMesh(*p.part, int(p.part->currentFrame));
+    if (mesh && IntersectMeshWithin(*mesh, so, d, 1.0f, &hit)) {
         best = hit.dist;
-        for (int k = 0; k < 3; ++k) tri[k] = p.mesh->Position(p.mesh->indices[hit.face * 3 + k]);
+        for (int k = 0; k < 3; ++k) tri[k] = mesh->Position(mesh->indices[hit.face * 3 + k]);
     }
     const CMesh& m = *p.part->meshes[0];
     for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
@@ -216,10 +224,12 @@ bool PartNear(const HullPart& p, const Vec3& c, float r, const MeshData* mesh)
     const MeshHitTree* tree = mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
     if (!tree || tree->nodes.empty()) {
         const size_t faces = std::min<size_t>(mesh->faceCount, mesh->indices.size() / 3);
-        for (size_t f = 0; f < faces; ++f)
-            if (overlaps(mesh->Position(mesh->indices[f * 3]), mesh->Position(mesh->indices[f * 3 + 1]),
-                         mesh->Position(mesh->indices[f * 3 + 2])))
+        const size_t verts = std::min<size_t>(mesh->vertexCount, mesh->stride ? mesh->vertices.size() / mesh->stride : 0);
+        for (size_t f = 0; f < faces; ++f) {
+            const unsigned a = mesh->indices[f * 3], b = mesh->indices[f * 3 + 1], d = mesh->indices[f * 3 + 2];
+            if (a < verts && b < verts && d < verts && overlaps(mesh->Position(a), mesh->Position(b), mesh->Position(d)))
                 return true;
+        }
         return false;
     }
     uint32_t stack[64];
@@ -281,7 +291,7 @@ bool NoHullNear(const CUnit& mover, const Vec3& c, float r)
             if (p.part->kind == GEFFECT_GATEDOOR && p.part != u)
                 for (int f = 0; f < m.m_SubMeshCount && !near; ++f) near = PartNear(p, c, r, m.m_SubMeshes[f]);
             else
-                near = PartNear(p, c, r, p.mesh);
+                near = PartNear(p, c, r, FrameMesh(*p.part, int(p.part->currentFrame)));
         }
         return near;
     });

@@ -728,6 +728,52 @@ TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
         }
 }
 
+// One guarded step at the ore mine (its hub, its ring, its rock below), as a frame moves a
+// ship: it stops at the nearest of the parts it meets, the nose's length before it, slides
+// along the face with what is left, and a pilot of the game's own is pushed off; a centre
+// already inside (a script put it there) leaves freely. Where the hull closes a point in
+// only along the axes it is not inside.
+TEST_P(StationFlight, AGuardedStepStopsAtTheNearestPartAndSlidesAlongIt)
+{
+    const struct {
+        const char* what;
+        bool player;
+        Vec3 from, step;
+        float along;  // at least this far sideways (x), or -1: the whole step
+    } rows[] = {
+        {"down through the hub at the rock", true, Vec3(0, 200, 0), Vec3(0, -450, 0), -500},
+        {"glancing off the rock", true, Vec3(0, -330, -260), Vec3(60, 0, 100), 50},
+        {"a pirate glancing off the rock", false, Vec3(0, -330, -260), Vec3(60, 0, 100), 50},
+        {"out of the rock", false, Vec3(0, -330, -150), Vec3(0, 0, -15), -1},
+    };
+    g_World.cameras[1].fov = 1.46121f;
+    g_World.cameras[1].Init(Vec3(), Vec3(0, 0, 1), 1.7778f * 0.85f, 2.0f, 5000.0f);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        CUnit* ship = Start(r.player ? "Data/Space/Ship/Pegas.M1/Main_H.obj" : "Data/Space/Ship/Eagle.M2/Main.obj", r.from,
+                            r.player, "Data/Space/Ship/Mine 01/Main.obj");
+        ship->SetLookAt(r.from, r.from + r.step, Vec3(1, 0, 0));
+        ship->UpdateTransform();
+        ship->position = r.from;
+        MoveHeldByHulls(*ship, r.step);
+        const Vec3 moved = ship->position - r.from;
+        if (r.along == -1.0f) {
+            EXPECT_LT(Vec3Length(moved - r.step), 0.01f);
+            continue;
+        }
+        const Vec3 path[2] = {r.from, ship->position};
+        Vec3 at;
+        EXPECT_FALSE(station->IntersectRays(path, 0, &at, 0.0f)) << "through the hull to " << ship->position.y;
+        EXPECT_GE(moved.x, r.along);
+        EXPECT_NE(Vec3Length(moved), 0.0f);
+        // Pushed away from the face it met, or (the player) left to the collision test.
+        if (r.player) EXPECT_EQ(Vec3Length(ship->impulse), 0.0f);
+        else EXPECT_LT(Vec3Dot(ship->impulse, r.step), 0.0f);
+    }
+    EXPECT_TRUE(HullEncloses(*station, Vec3(0, -330, -150)));
+    EXPECT_FALSE(HullEncloses(*station, Vec3(-180, -20, 0)));  // under a spoke of the ring, above the rock
+}
+
 // Landing granted where a player asks for it (three radii out on his way from the intro's
 // meeting point), the door opens and the bay lights show the way: a pilot who steers with
 // the arrow keys at the middle of the nearest ring of lights ahead is taken over by the bay
