@@ -2,7 +2,7 @@
 // whatever its frame time and speed. The collision test is rationed (a player's every
 // 0.05 s, others' by their distance to the camera, none beyond 1000 units) and its push
 // goes away from the hit point, which beside a glancing probe points into the hull; the
-// move itself is held every frame.
+// move itself is held every frame, and the player's cockpit eye kept off the hull.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -253,7 +253,7 @@ bool PartNear(const HullPart& p, const Vec3& c, float r, const MeshData* mesh)
 }
 
 // Where a ship last found no hull within a reach (80 units, else 25): until it leaves that
-// sphere, or a second has passed (a door moved, a hull came), its steps need no test. Ships
+// sphere, or half a second has passed (a door moved, a hull came), its steps need no test. Ships
 // fighting round a station are most of the time well off its hull.
 constexpr float kFreeReach[] = {80.0f, 25.0f};
 struct FreeSpace {
@@ -270,7 +270,7 @@ FreeSpace& FreeSlot(const CUnit& u) { return g_FreeSpace[(reinterpret_cast<uintp
 bool KnownFree(const CUnit& u, const Vec3& p, float r)
 {
     const FreeSpace& f = FreeSlot(u);
-    return f.unit == &u && g_GameClock.NowMs() - f.time < 1000u && Vec3Length(p - f.anchor) + r < f.reach;
+    return f.unit == &u && g_GameClock.NowMs() - f.time < 500u && Vec3Length(p - f.anchor) + r < f.reach;
 }
 
 // True when no part of a hull may come within r of c.
@@ -304,7 +304,7 @@ void FindFreeSpace(const CUnit& mover)
 {
     FreeSpace& f = FreeSlot(mover);
     const uint32_t now = g_GameClock.NowMs();
-    if (f.unit == &mover && f.reach == 0.0f && now - f.time < 1000u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
+    if (f.unit == &mover && f.reach == 0.0f && now - f.time < 500u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
     f.unit = &mover, f.anchor = mover.position, f.reach = 0.0f, f.time = now;
     for (float r : kFreeReach)
         if (NoHullNear(mover, mover.position, r)) {
