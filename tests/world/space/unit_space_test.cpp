@@ -702,7 +702,7 @@ TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
             camera.cinematicView = 0;
             // The near plane's corners at the widest screen.
             const float h = std::tan(camera.fov * 0.5f), reach = camera.nearPlane * std::sqrt(1.0f + h * h * (1.0f + camera.aspect * camera.aspect));
-            int inside = -1, eyeInside = -1, touch = -1;
+            int inside = -1, eyeInside = -1, touch = -1, unseen = -1;
             for (int f = 0; f < 40000 / ms && (touch < 0 || f < touch + int(6000 / ms)); ++f) {
                 const Vec3 aim = ship->WorldToLocal(r.aim);
                 g_KeyRight = aim.x > aim.z * 0.01f, g_KeyLeft = aim.x < -aim.z * 0.01f;
@@ -721,9 +721,11 @@ TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
                     near = i != 13 && station->IntersectRays(ray, 0, &at, 0.0f);
                 }
                 if (eyeInside < 0 && near) eyeInside = f;
+                if (unseen < 0 && !camera.IsObjectVisible(station)) unseen = f;  // and drawn all the way in
             }
             EXPECT_EQ(inside, -1) << "the centre inside at frame " << inside;
             EXPECT_EQ(eyeInside, -1) << "the eye inside or within " << reach << " at frame " << eyeInside;
+            EXPECT_EQ(unseen, -1) << "left undrawn at frame " << unseen;
             EXPECT_GE(touch, 0);
         }
 }
