@@ -730,7 +730,7 @@ TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
         }
 }
 
-// One guarded step at the ore mine (its hub, its ring, its rock below), as a frame moves a
+// One guarded step at the ore mine (its hub, its ring, its rock and boulders), as a frame moves a
 // ship: it stops at the nearest of the parts it meets, the nose's length before it, slides
 // along the face with what is left, and a pilot of the game's own is pushed off; a centre
 // already inside (a script put it there) leaves freely. Where the hull closes a point in
@@ -743,7 +743,7 @@ TEST_P(StationFlight, AGuardedStepStopsAtTheNearestPartAndSlidesAlongIt)
         Vec3 from, step;
         float along;  // at least this far sideways (x), or -1: the whole step
     } rows[] = {
-        {"down through the hub at the rock", true, Vec3(0, 200, 0), Vec3(0, -450, 0), -500},
+        {"down at the rock, a boulder under it", true, Vec3(-150, 300, -90), Vec3(0, -700, 0), -500},
         {"glancing off the rock", true, Vec3(0, -330, -260), Vec3(60, 0, 100), 50},
         {"a pirate glancing off the rock", false, Vec3(0, -330, -260), Vec3(60, 0, 100), 50},
         {"out of the rock", false, Vec3(0, -330, -150), Vec3(0, 0, -15), -1},
