@@ -348,6 +348,9 @@ bool CCamera::IsPointVisible(const Vec3& point, float radius)
     // How far the point lies behind the eye, along the view direction.
     const float behind = -Vec3Dot(point - eye, forward);
     if (behind > margin) return false;
+    // An eye within the sphere sees it whichever way it looks: moved towards the eye, the
+    // point would pass it and fall behind, and a body the ship is beside would go undrawn.
+    if (Vec3Length(toEye) < margin) return true;
     const Vec3 moved = point + Vec3Normalize(toEye) * margin;
     return WorldToScreen(&x, &y, moved);
 }
@@ -359,7 +362,15 @@ bool CCamera::IsObjectVisible(CGameObject* object)
     float radius = meanScale * (object->meshCount > 0 && object->meshes[0] ? object->meshes[0]->m_SphereRadius
                                                                           : object->boundsRadius);
     radius *= object->kind == GTYPE_SP_PLANET ? 1.2f : 1.1f;
-    return IsPointVisible(object->position, radius);
+    // The sphere's own centre: a body that hangs below its origin (the mine over its rock)
+    // is seen where it is.
+    Vec3 centre = object->position;
+    if (object->meshCount > 0 && object->meshes[0]) {
+        const Vec3 c = object->meshes[0]->m_SphereCenter;
+        centre += Vec3TransformNormal(Vec3(c.x * object->scale.x, c.y * object->scale.y, c.z * object->scale.z),
+                                      object->worldMatrix);
+    }
+    return IsPointVisible(centre, radius);
 }
 
 CFont* CCamera::GetFont()

@@ -2,10 +2,21 @@
 // whatever its frame time and speed. The collision test is rationed (a player's every
 // 0.05 s, others' by their distance to the camera, none beyond 1000 units) and its push
 // goes away from the hit point, which beside a glancing probe points into the hull; the
-// move itself is held every frame.
+// move itself is held every frame, and the player's cockpit eye kept off the hull.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+#include "platform/math/bounds.h"
+#include "platform/math/mesh_data.h"
+#include "platform/math/mesh_hit_tree.h"
+#include "render/camera.h"
+#include "render/mesh.h"
+#include "render/object_draw.h"
+#include "world/game_clock.h"
 #include "world/object_list.h"
+#include "world/objects/attached_effect.h"
 #include "world/objects/object_codes.h"
 #include "world/objects/unit.h"
 #include "world/space/unit_space.h"
@@ -13,9 +24,6 @@
 
 namespace {
 
-// The face at a hit is made out from two points beside it, 2 units off, or nearer (down
-// to this) where the face ends sooner.
-constexpr float kSampleStep = 0.5f;
 // Passes of one step: the move up to the hull, then the slide along it (and along a second
 // face in a corner).
 constexpr int kMovePasses = 3;
@@ -25,86 +33,289 @@ bool IsHull(const CUnit* u)
     return u && IsStationKindValue(u->kind) && u->IsAlive();
 }
 
-// The first face of u that the segment crosses. The unit's test answers with the first of
-// its parts that the segment meets, which need not be the nearest: the segment is cut
-// short at each answer until nothing nearer is left.
-bool FirstCrossing(CUnit& u, const Vec3& from, const Vec3& to, Vec3* hit)
+// The parts of a hull that a ray meets, as the unit's own test tries them (its doors, lit
+// and added parts, its rock, the connector at each of its places, its bay, its own mesh), each
+// with the sphere its hits lie in and its hit transform. Worked out once a frame for each
+// hull: the guard asks at every ship's every step, and most steps pass far from all but one
+// or two parts.
+struct HullPart {
+    const CGameObject* part;
+    Vec3 centre;
+    float reach;
+    Matrix toObject;
+};
+struct HullParts {
+    const CUnit* hull = nullptr;
+    CAttachedEffect* effects[kMaxUnitEffects] = {};  // a unit made anew where one was is another
+    uint32_t time = 0;
+    Matrix world;
+    int count = 0;
+    HullPart parts[kMaxUnitEffects + 64];
+};
+constexpr int kHullCache = 8;
+HullParts g_HullParts[kHullCache];
+int g_HullNext = 0;
+
+void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre)
 {
-    Vec3 segment[2] = {from, to}, at;
-    if (!u.IntersectRays(segment, 0, &at, 0.0f)) return false;
-    for (int i = 0; i < 8; ++i) {
-        segment[1] = from + (at - from) * 0.999f;
-        Vec3 nearer;
-        if (Vec3LengthSq(segment[1] - from) < 1e-6f || !u.IntersectRays(segment, 0, &nearer, 0.0f)) break;
-        at = nearer;
+    const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
+    const float reach = ObjectHitReach(o);
+    if (!(reach > 0.0f) || h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
+    HullPart& p = h.parts[h.count];
+    if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * o.worldMatrix)) return;
+    p.part = &o, p.centre = centre, p.reach = reach;
+    ++h.count;
+}
+
+const HullParts& PartsOf(CUnit& u)
+{
+    const uint32_t now = g_GameClock.NowMs();
+    for (HullParts& h : g_HullParts)
+        if (h.hull == &u && h.time == now && std::memcmp(&h.world, &u.worldMatrix, sizeof(Matrix)) == 0 &&
+            std::memcmp(h.effects, u.effects, sizeof(h.effects)) == 0)
+            return h;
+    HullParts& h = g_HullParts[g_HullNext];
+    g_HullNext = (g_HullNext + 1) % kHullCache;
+    h.hull = &u, h.time = now, h.world = u.worldMatrix, h.count = 0;
+    std::memcpy(h.effects, u.effects, sizeof(h.effects));
+    auto origin = [](const CGameObject& o) { return Vec3(o.worldMatrix.m[3][0], o.worldMatrix.m[3][1], o.worldMatrix.m[3][2]); };
+    for (int k : {GEFFECT_GATEDOOR, GEFFECT_SELFILLUM_PART, GEFFECT_ADDITION_PART, GTYPE_SP_ASTEROID})
+        if (CAttachedEffect* e = u.FindEffectOfKind(k))
+            if (e->meshCount > 0) AddPart(h, *e, origin(*e));
+    // The one connector mesh stands at each connector place in turn, turned outwards.
+    CAttachedEffect* connector = u.FindGateConnect();
+    const CMesh* m = u.meshCount > 0 ? u.meshes[0] : nullptr;
+    if (connector && connector->meshCount > 0 && m && m->m_Points[MESH_POINTS_CONNECTOR])
+        for (int i = 0; i < m->m_PointCount[MESH_POINTS_CONNECTOR]; ++i) {
+            const Vec3 p = m->m_Points[MESH_POINTS_CONNECTOR][i];
+            const Vec3 up = p.x == 0.0f && p.y != 0.0f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+            connector->SetLookAt(Vec3TransformCoord(p, u.worldMatrix), Vec3TransformCoord(p * 2.0f, u.worldMatrix), up);
+            AddPart(h, *connector, Vec3TransformCoord(p, u.worldMatrix));
+        }
+    if (CAttachedEffect* e = u.FindGateBay())
+        if (e->meshCount > 0) AddPart(h, *e, origin(*e));
+    if (u.meshCount > 0 && u.meshes[0] && u.meshes[0]->m_SubMeshCount > 0) AddPart(h, u, origin(u));
+    return h;
+}
+
+// The sub-mesh of the part's given animation frame, clamped to the last one.
+const MeshData* FrameMesh(const CGameObject& o, int frame)
+{
+    const CMesh& m = *o.meshes[0];
+    return m.m_SubMeshCount > 0 ? m.m_SubMeshes[frame < m.m_SubMeshCount ? frame : m.m_SubMeshCount - 1] : nullptr;
+}
+
+// Distance from c to the segment a..b.
+float SegmentDistance(const Vec3& a, const Vec3& b, const Vec3& c)
+{
+    const Vec3 d = b - a;
+    const float len2 = Vec3LengthSq(d);
+    float t = len2 > 0.0f ? Vec3Dot(c - a, d) / len2 : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return Vec3Length(a + d * t - c);
+}
+
+// Where (0..1 along it) the segment first meets the part's faces or its hit box, and the
+// face's normal in world space (either way round).
+bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t, Vec3* normal)
+{
+    const Vec3 so = Vec3TransformCoord(from, p.toObject), d = Vec3TransformCoord(to, p.toObject) - so;
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return false;
+    float best = 2.0f;
+    Vec3 tri[3];
+    MeshHit hit;
+    const MeshData* mesh = FrameMesh(*p.part, int(p.part->currentFrame));
+    if (mesh && IntersectMeshWithin(*mesh, so, d, 1.0f, &hit)) {
+        best = hit.dist;
+        for (int k = 0; k < 3; ++k) tri[k] = mesh->Position(mesh->indices[hit.face * 3 + k]);
     }
-    *hit = at;
+    const CMesh& m = *p.part->meshes[0];
+    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
+        Vec3 c[3];
+        for (int j = 0; j < 3; ++j) {
+            const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k + j] % MESH_BOX_CORNERS];
+            c[j] = Vec3(v.x, v.y, v.z);
+        }
+        float u, v, at;
+        if (IntersectTri(c[0], c[1], c[2], so, d, &u, &v, &at) && at >= 0.0f && at < best)
+            best = at, tri[0] = c[0], tri[1] = c[1], tri[2] = c[2];
+    }
+    if (best > 1.0f) return false;
+    // A normal goes to world space by the transpose of the inverse transform.
+    const Vec3 n = Vec3Cross(tri[1] - tri[0], tri[2] - tri[0]);
+    const Matrix& q = p.toObject;
+    *normal = Vec3Normalize(Vec3(n.x * q.m[0][0] + n.y * q.m[0][1] + n.z * q.m[0][2],
+                                 n.x * q.m[1][0] + n.y * q.m[1][1] + n.z * q.m[1][2],
+                                 n.x * q.m[2][0] + n.y * q.m[2][1] + n.z * q.m[2][2]));
+    *t = best;
+    return true;
+}
+
+// The nearest point where the segment meets any part of u, and the face's normal there turned
+// towards from: the parts are tried by their spheres, and the nearest hit of all wins (the
+// first part met need not be the nearest).
+bool FirstCrossing(CUnit& u, const Vec3& from, const Vec3& to, Vec3* hit, Vec3* normal = nullptr)
+{
+    const HullParts& h = PartsOf(u);
+    bool found = false;
+    float best = 2.0f;
+    Vec3 n;
+    for (int i = 0; i < h.count; ++i) {
+        const HullPart& p = h.parts[i];
+        if (SegmentDistance(from, to, p.centre) > p.reach) continue;
+        float t;
+        Vec3 face;
+        if (!PartCrossing(p, from, to, &t, &face) || t >= best) continue;
+        found = true, best = t, n = face;
+    }
+    if (!found) return false;
+    *hit = from + (to - from) * best;
+    if (normal) {
+        const Vec3 dir = to - from;
+        *normal = Vec3LengthSq(n) == 0.0f ? -Vec3Normalize(dir) : (Vec3Dot(n, dir) > 0.0f ? -n : n);
+    }
     return true;
 }
 
 // The nearest hull the segment crosses, the mover left out.
-CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* hit)
+CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* hit, Vec3* normal = nullptr)
 {
     const int w = CObjectList::ListWorld();
-    const float margin = mover ? mover->boundsRadius : 0.0f;
-    const Vec3 d = to - from;
-    const float len2 = Vec3LengthSq(d);
     const Vec3 lo(std::fmin(from.x, to.x), std::fmin(from.y, to.y), std::fmin(from.z, to.z));
     const Vec3 hi(std::fmax(from.x, to.x), std::fmax(from.y, to.y), std::fmax(from.z, to.z));
     CUnit* best = nullptr;
     float bestDistance = 0.0f;
-    CObjectList::ForUnitsNear(lo, hi, margin, 0, [&](uint32_t i) {
+    CObjectList::ForUnitsNear(lo, hi, 0.0f, 0, [&](uint32_t i) {
         CUnit* u = CObjectList::units[w][i];
         if (u == mover || !IsHull(u)) return false;
-        float t = len2 > 0.0f ? Vec3Dot(u->position - from, d) / len2 : 0.0f;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        const float off = Vec3Length(from + d * t - u->position) - margin;
-        if (off > u->boundsRadius && off > u->HitReach()) return false;
-        Vec3 at;
-        if (!FirstCrossing(*u, from, to, &at)) return false;
+        Vec3 at, n;
+        if (!FirstCrossing(*u, from, to, &at, &n)) return false;
         const float distance = Vec3Length(at - from);
-        if (!best || distance < bestDistance) best = u, bestDistance = distance, *hit = at;
+        if (!best || distance < bestDistance) {
+            best = u, bestDistance = distance, *hit = at;
+            if (normal) *normal = n;
+        }
         return false;
     });
     return best;
 }
 
-// The surface point beside the hit, on a line along the segment offset square to it; false
-// where the face ends. The line reaches far back and on: on a face met at a glancing angle
-// the point beside lies far along it.
-bool Beside(CUnit& u, const Vec3& hit, const Vec3& dir, const Vec3& offset, Vec3* at)
+// True when a face of the part (of its mesh's given frame, or of its hit box) may come within
+// r of c: tested by boxes, so it may say near when nothing is, never the other way.
+bool PartNear(const HullPart& p, const Vec3& c, float r, const MeshData* mesh)
 {
-    const float depth = Vec3Length(offset) * 32.0f;
-    return FirstCrossing(u, hit + offset - dir * depth, hit + offset + dir * depth, at);
+    const Vec3 at = Vec3TransformCoord(c, p.toObject);
+    const Vec3 edge = Vec3TransformCoord(c + Vec3(r, 0.0f, 0.0f), p.toObject) - at;
+    const float ro = Vec3Length(edge) * 1.75f;  // room for a scale that differs by axis
+    const Vec3 lo = at - Vec3(ro, ro, ro), hi = at + Vec3(ro, ro, ro);
+    auto overlaps = [&](const Vec3& a, const Vec3& b, const Vec3& d) {
+        return std::fmax(a.x, std::fmax(b.x, d.x)) >= lo.x && std::fmin(a.x, std::fmin(b.x, d.x)) <= hi.x &&
+               std::fmax(a.y, std::fmax(b.y, d.y)) >= lo.y && std::fmin(a.y, std::fmin(b.y, d.y)) <= hi.y &&
+               std::fmax(a.z, std::fmax(b.z, d.z)) >= lo.z && std::fmin(a.z, std::fmin(b.z, d.z)) <= hi.z;
+    };
+    const CMesh& m = *p.part->meshes[0];
+    auto corner = [&m](int k) {
+        const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k] % MESH_BOX_CORNERS];
+        return Vec3(v.x, v.y, v.z);
+    };
+    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3)
+        if (overlaps(corner(k), corner(k + 1), corner(k + 2))) return true;
+    if (!mesh) return false;
+    const MeshHitTree* tree = mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
+    if (!tree || tree->nodes.empty()) {
+        const size_t faces = std::min<size_t>(mesh->faceCount, mesh->indices.size() / 3);
+        const size_t verts = std::min<size_t>(mesh->vertexCount, mesh->stride ? mesh->vertices.size() / mesh->stride : 0);
+        for (size_t f = 0; f < faces; ++f) {
+            const unsigned a = mesh->indices[f * 3], b = mesh->indices[f * 3 + 1], d = mesh->indices[f * 3 + 2];
+            if (a < verts && b < verts && d < verts && overlaps(mesh->Position(a), mesh->Position(b), mesh->Position(d)))
+                return true;
+        }
+        return false;
+    }
+    uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const uint32_t i = stack[--top];
+        if (i >= tree->nodes.size()) continue;
+        const MeshHitTree::Node& n = tree->nodes[i];
+        if (n.lo.x > hi.x || n.hi.x < lo.x || n.lo.y > hi.y || n.hi.y < lo.y || n.lo.z > hi.z || n.hi.z < lo.z) continue;
+        if (n.count > 0) {
+            for (uint32_t k = n.first; k < n.first + n.count && k < tree->tris.size(); ++k)
+                if (overlaps(tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2)) return true;
+            continue;
+        }
+        if (top + 2 > 64) return true;  // deeper than any tree is built: say near
+        stack[top++] = i + 1;
+        stack[top++] = n.first;
+    }
+    return false;
 }
 
-// The normal of the face of u that the segment from..to meets at hit, turned towards from
-// (-direction of the segment where no face can be made out).
-Vec3 FaceNormal(CUnit& u, const Vec3& from, const Vec3& to, const Vec3& hit)
+// Where a ship last found no hull within a reach (80 units, else 25): until it leaves that
+// sphere, or half a second has passed (a door moved, a hull came), its steps need no test. Ships
+// fighting round a station are most of the time well off its hull.
+constexpr float kFreeReach[] = {80.0f, 25.0f};
+struct FreeSpace {
+    const CUnit* unit = nullptr;
+    Vec3 anchor;
+    float reach = 0.0f;
+    uint32_t time = 0;
+};
+FreeSpace g_FreeSpace[1024];
+
+FreeSpace& FreeSlot(const CUnit& u) { return g_FreeSpace[(reinterpret_cast<uintptr_t>(&u) >> 4) % 1024]; }
+
+// True when the sphere round p, r across, is known to hold no hull.
+bool KnownFree(const CUnit& u, const Vec3& p, float r)
 {
-    const Vec3 dir = Vec3Normalize(to - from);
-    if (Vec3LengthSq(dir) == 0.0f) return Vec3();
-    Vec3 a = Vec3Normalize(Vec3Cross(dir, std::fabs(dir.y) < 0.9f ? Vec3(0.0f, 1.0f, 0.0f) : Vec3(1.0f, 0.0f, 0.0f)));
-    Vec3 b = Vec3Cross(dir, a);
-    Vec3 points[2];
-    Vec3* axes[2] = {&a, &b};
-    for (int k = 0; k < 2; ++k) {
-        bool found = false;
-        // Near an edge the point beside lies on the other side, or on no face at all.
-        for (float e = kSampleStep * 4.0f; e >= kSampleStep && !found; e *= 0.5f) {
-            if (Beside(u, hit, dir, *axes[k] * e, &points[k])) found = true;
-            else if (Beside(u, hit, dir, *axes[k] * -e, &points[k])) *axes[k] = -*axes[k], found = true;
+    const FreeSpace& f = FreeSlot(u);
+    return f.unit == &u && g_GameClock.NowMs() - f.time < 500u && Vec3Length(p - f.anchor) + r < f.reach;
+}
+
+// True when no part of a hull may come within r of c.
+bool NoHullNear(const CUnit& mover, const Vec3& c, float r)
+{
+    const int w = CObjectList::ListWorld();
+    const Vec3 reach(r, r, r);
+    bool near = false;
+    CObjectList::ForUnitsNear(c - reach, c + reach, 0.0f, 0, [&](uint32_t i) {
+        CUnit* u = CObjectList::units[w][i];
+        if (u == &mover || !IsHull(u)) return false;
+        const HullParts& h = PartsOf(*u);
+        for (int k = 0; k < h.count && !near; ++k) {
+            const HullPart& p = h.parts[k];
+            if (Vec3Length(p.centre - c) > p.reach + r) continue;
+            // A door moves: every frame of it counts.
+            const CMesh& m = *p.part->meshes[0];
+            if (p.part->kind == GEFFECT_GATEDOOR && p.part != u)
+                for (int f = 0; f < m.m_SubMeshCount && !near; ++f) near = PartNear(p, c, r, m.m_SubMeshes[f]);
+            else
+                near = PartNear(p, c, r, FrameMesh(*p.part, int(p.part->currentFrame)));
         }
-        if (!found) return -dir;
-    }
-    Vec3 n = Vec3Cross(points[0] - hit, points[1] - hit);
-    if (Vec3LengthSq(n) < 1e-12f) return -dir;
-    n = Vec3Normalize(n);
-    // The side the segment came from.
-    return Vec3Dot(n, dir) > 0.0f ? -n : n;
+        return near;
+    });
+    return !near;
+}
+
+// Looked for again only once the ship is 10 units on from where it last found a hull near:
+// beside a hull it is tested step by step anyway.
+void FindFreeSpace(const CUnit& mover)
+{
+    FreeSpace& f = FreeSlot(mover);
+    const uint32_t now = g_GameClock.NowMs();
+    if (f.unit == &mover && f.reach == 0.0f && now - f.time < 500u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
+    f.unit = &mover, f.anchor = mover.position, f.reach = 0.0f, f.time = now;
+    for (float r : kFreeReach)
+        if (NoHullNear(mover, mover.position, r)) {
+            f.reach = r;
+            return;
+        }
 }
 
 } // namespace
+
+bool g_HullGuardOn = true;
 
 // A centre already inside (put there by a script, or by a part that grew over it) may leave.
 bool HullEncloses(CUnit& hull, const Vec3& point)
@@ -117,29 +328,71 @@ bool HullEncloses(CUnit& hull, const Vec3& point)
                                : Vec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
         const Vec3 segment[2] = {point, point + Vec3Normalize(dir) * reach};
         Vec3 at;
-        if (!hull.IntersectRays(segment, 0, &at, 0.0f)) return false;
+        if (!FirstCrossing(hull, segment[0], segment[1], &at)) return false;
     }
     return true;
 }
 
-void MoveHeldByHulls(CUnit& unit, const Vec3& step)
+namespace {
+
+// The cockpit's eye keeps the picture's near plane off every hull: a face nearer than the
+// plane's corners is cut open, and the player looks into the hull while his ship is held
+// outside it (its nose turning into a face, or sliding along one met at a glancing angle).
+void KeepEyeClear(CUnit& unit)
 {
-    // Every ship, the player's and the game's own pilots', far from the camera too. Ships
-    // the bay flies in or out (through its gate) do not collide and pass.
-    if (!unit.collisionFlag || CObjectList::ListWorld() != 1 || !IsShipKindValue(unit.kind)) {
-        unit.position += step;
-        return;
+    const Vec3* cockpit = unit.meshCount > 0 && unit.meshes[0] ? unit.meshes[0]->GetPoint(MESH_POINTS_COCKPIT, 0) : nullptr;
+    if (!cockpit) return;
+    const CCamera& camera = g_World.cameras[1];
+    const float h = std::tan(std::fmax(camera.fov, camera.lensFov) * 0.5f);
+    // A fifth more for the turn still to come this frame, and the camera's shake.
+    const float clear = camera.nearPlane * std::sqrt(1.0f + h * h * (1.0f + camera.aspect * camera.aspect)) * 1.2f + 0.2f;
+    const int w = CObjectList::ListWorld();
+    for (int pass = 0; pass < 3; ++pass) {
+        const Vec3 eye = unit.position + Vec3TransformNormal(*cockpit, unit.worldMatrix);
+        if (KnownFree(unit, eye, clear)) return;
+        const Vec3 reach(clear, clear, clear);
+        float nearest = clear;
+        Vec3 away;
+        CObjectList::ForUnitsNear(eye - reach, eye + reach, 0.0f, 0, [&](uint32_t i) {
+            CUnit* u = CObjectList::units[w][i];
+            if (u == &unit || !IsHull(u)) return false;
+            for (int k = 0; k < 27; ++k) {
+                if (k == 13) continue;
+                const Vec3 dir = Vec3Normalize(Vec3(float(k % 3) - 1.0f, float(k / 3 % 3) - 1.0f, float(k / 9) - 1.0f));
+                Vec3 at;
+                if (!FirstCrossing(*u, eye, eye + dir * clear, &at)) continue;
+                const float d = Vec3Length(at - eye);
+                if (d < nearest) nearest = d, away = -dir;
+            }
+            return false;
+        });
+        if (!(nearest < clear)) return;
+        // Back off the nearest face, unless that would carry the centre through another.
+        const Vec3 push = away * (clear - nearest);
+        Vec3 hit;
+        if (NearestHull(unit.position, unit.position + push, &unit, &hit)) return;
+        unit.position += push;
     }
+}
+
+// The move itself: the centre up to a hull, then along it.
+void MoveHeld(CUnit& unit, const Vec3& step)
+{
     // The centre keeps the nose's length from a hull ahead, so that the view from the
     // cockpit stays outside too.
     const float skin = unit.boxPoints[0].z > 1.0f ? unit.boxPoints[0].z : 1.0f;
+    if (!KnownFree(unit, unit.position, Vec3Length(step) + skin)) FindFreeSpace(unit);
+    if (KnownFree(unit, unit.position, Vec3Length(step) + skin)) {
+        unit.position += step;
+        return;
+    }
     Vec3 rest = step;
     for (int pass = 0; pass < kMovePasses; ++pass) {
         const float len = Vec3Length(rest);
         if (!(len > 1e-5f)) return;
         const Vec3 dir = rest / len;
-        Vec3 hit;
-        CUnit* hull = NearestHull(unit.position, unit.position + dir * (len + skin), &unit, &hit);
+        Vec3 hit, n;
+        CUnit* hull = NearestHull(unit.position, unit.position + dir * (len + skin), &unit, &hit, &n);
         if (!hull || HullEncloses(*hull, unit.position)) {
             unit.position += rest;
             return;
@@ -148,7 +401,6 @@ void MoveHeldByHulls(CUnit& unit, const Vec3& step)
         const float go = reach < 0.0f ? 0.0f : (reach > len ? len : reach);
         unit.position += dir * go;
         // What is left of the step slides along the face.
-        const Vec3 n = FaceNormal(*hull, unit.position, unit.position + dir * (len + skin), hit);
         // A pilot of the game's own bounces off as a collision would push him: held at the hull
         // he would press on after a target inside or beyond it and stand there for good.
         if (&unit != g_PlayerObject && Vec3LengthSq(unit.impulse) == 0.0f) unit.impulse = n;
@@ -157,4 +409,18 @@ void MoveHeldByHulls(CUnit& unit, const Vec3& step)
         if (!(into < 0.0f)) return;
         rest = left - n * into;
     }
+}
+
+} // namespace
+
+void MoveHeldByHulls(CUnit& unit, const Vec3& step)
+{
+    // Every ship, the player's and the game's own pilots', far from the camera too. Ships
+    // the bay flies in or out (through its gate) do not collide and pass.
+    if (!g_HullGuardOn || !unit.collisionFlag || CObjectList::ListWorld() != 1 || !IsShipKindValue(unit.kind)) {
+        unit.position += step;
+        return;
+    }
+    MoveHeld(unit, step);
+    if (&unit == g_PlayerObject) KeepEyeClear(unit);
 }

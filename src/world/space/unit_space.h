@@ -19,6 +19,8 @@ class CUnit;
 // stops the nose's length before the hull and slides along it, and a ship not the player's
 // bounces off. Other units, and ships that do not collide, simply move.
 void MoveHeldByHulls(CUnit& unit, const Vec3& step);
+// Off only to measure what the guard costs: ships then move as the collision test alone lets them.
+extern bool g_HullGuardOn;
 
 // True when the point lies closed in by the unit's hull (its faces, parts and hit box): every
 // way out of it meets the hull. A point in the open middle of a ring, or in a bay's mouth, is

@@ -6,6 +6,7 @@
 
 #include "platform/crt/rand.h"
 #include "platform/win/window.h"
+#include "render/camera.h"
 #include "render/mesh.h"
 #include "world/object_list.h"
 #include "world/objects/unit.h"
@@ -530,7 +531,9 @@ protected:
     }
     const int world_ = g_WorldIndex, kind_ = g_LocationKind;
     CUnit* station = nullptr;
-    CUnit* Start(const char* shipFile, const Vec3& at, bool player)
+    // The trade station unless another body is named: that one stands unturned at bodyAt.
+    CUnit* Start(const char* shipFile, const Vec3& at, bool player, const char* body = nullptr,
+                 const Vec3& bodyAt = Vec3())
     {
         CObjectList::DestroyAll();
         g_WorldIndex = g_LocationKind = 1;
@@ -540,13 +543,13 @@ protected:
         GameSrand(2);  // each flight from the same draws, whatever the rows before it did
         CUnit* units[3] = {new CUnit(), station = new CUnit(), new CUnit()};
         units[0]->objectClass = GCLASS_SPACE_SKY;
-        EXPECT_EQ(station->Load("Data/Space/Station/Base 01/Main.obj", 50), 1);
+        EXPECT_EQ(station->Load(body ? body : "Data/Space/Station/Base 01/Main.obj", 50), 1);
         EXPECT_EQ(units[2]->Load(shipFile, 20), 1);
         units[2]->position = at;
         units[2]->UpdateParts();
-        station->position = Vec3(0, 300, 3000);
+        station->position = body ? bodyAt : Vec3(0, 300, 3000);
         station->UpdateParts();
-        station->worldMatrix = MatrixRotationY(3.14159265f) * MatrixTranslation(0, 300, 3000);
+        if (!body) station->worldMatrix = MatrixRotationY(3.14159265f) * MatrixTranslation(0, 300, 3000);
         station->drawMatrix = station->worldMatrix;
         station->pilot.side = 1;
         for (CUnit* u : units) EXPECT_TRUE(CObjectList::Add(u));
@@ -665,6 +668,112 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
             EXPECT_LT(Vec3Length(ship->position - gate), 60.0f);
         }
     }
+}
+
+// A player who holds W and steers with the arrow keys at a point on the ore mine's rock or on
+// the home station's hull, at 16, 33 and 50 ms a frame: neither his ship's centre nor the
+// cockpit's eye ever gets inside what is drawn, nor so near it that the picture's near plane
+// cuts into it.
+TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
+{
+    const char* mine = "Data/Space/Ship/Mine 01/Main.obj";
+    const char* home = "Data/Space/Station/Hero 01/Main.obj";
+    const struct {
+        const char* body;
+        Vec3 from, aim;
+    } rows[] = {
+        {mine, Vec3(0, -330, -700), Vec3(0, -330, 0)},
+        {mine, Vec3(-500, -600, -300), Vec3(0, -330, 0)},
+        {mine, Vec3(300, -450, -600), Vec3(60, -150, 0)},
+        {home, Vec3(0, 0, -1200), Vec3(0, 0, 0)},
+        {home, Vec3(-900, 200, -700), Vec3(0, 0, 0)},
+        {home, Vec3(700, 600, 900), Vec3(0, 0, 0)},
+    };
+    CCamera& camera = g_World.cameras[1];
+    for (const auto& r : rows)
+        for (double ms : {16.0, 33.0, 50.0}) {
+            SCOPED_TRACE(testing::Message() << r.body << " from " << r.from.x << " " << r.from.y << " " << r.from.z
+                                            << ", " << ms << " ms");
+            CUnit* ship = Start("Data/Space/Ship/Pegas.M1/Main_H.obj", r.from, true, r.body);
+            ship->SetLookAt(r.from, r.aim, Vec3(0, 1, 0));
+            ship->UpdateTransform();
+            camera.fov = 1.46121f;  // as a space location sets it up, at 16:9
+            camera.Init(r.from, r.aim, 1.7778f * 0.85f, 2.0f, 5000.0f);
+            camera.cinematicView = 0;
+            // The near plane's corners at the widest screen.
+            const float h = std::tan(camera.fov * 0.5f), reach = camera.nearPlane * std::sqrt(1.0f + h * h * (1.0f + camera.aspect * camera.aspect));
+            int inside = -1, eyeInside = -1, touch = -1, unseen = -1;
+            for (int f = 0; f < 40000 / ms && (touch < 0 || f < touch + int(6000 / ms)); ++f) {
+                const Vec3 aim = ship->WorldToLocal(r.aim);
+                g_KeyRight = aim.x > aim.z * 0.01f, g_KeyLeft = aim.x < -aim.z * 0.01f;
+                g_KeyUp = aim.y > aim.z * 0.01f, g_KeyDown = aim.y < -aim.z * 0.01f;
+                g_KeyW = 1;
+                Frame(ship, ms);
+                CameraInput input;
+                camera.UpdateWith(input, g_GameClock.NowMs());
+                if (touch < 0 && Vec3Length(ship->impulse) + 0.0f > 0.0f) touch = f;
+                if (inside < 0 && Inside(ship->position)) inside = f;
+                bool near = Inside(camera.eye);
+                for (int i = 0; i < 27 && !near; ++i) {
+                    const Vec3 d(float(i % 3) - 1.0f, float(i / 3 % 3) - 1.0f, float(i / 9) - 1.0f);
+                    const Vec3 ray[2] = {camera.eye, camera.eye + Vec3Normalize(d) * reach};
+                    Vec3 at;
+                    near = i != 13 && station->IntersectRays(ray, 0, &at, 0.0f);
+                }
+                if (eyeInside < 0 && near) eyeInside = f;
+                if (unseen < 0 && !camera.IsObjectVisible(station)) unseen = f;  // and drawn all the way in
+            }
+            EXPECT_EQ(inside, -1) << "the centre inside at frame " << inside;
+            EXPECT_EQ(eyeInside, -1) << "the eye inside or within " << reach << " at frame " << eyeInside;
+            EXPECT_EQ(unseen, -1) << "left undrawn at frame " << unseen;
+            EXPECT_GE(touch, 0);
+        }
+}
+
+// One guarded step at the ore mine (its hub, its ring, its rock and boulders), as a frame moves a
+// ship: it stops at the nearest of the parts it meets, the nose's length before it, slides
+// along the face with what is left, and a pilot of the game's own is pushed off; a centre
+// already inside (a script put it there) leaves freely. Where the hull closes a point in
+// only along the axes it is not inside.
+TEST_P(StationFlight, AGuardedStepStopsAtTheNearestPartAndSlidesAlongIt)
+{
+    const struct {
+        const char* what;
+        bool player;
+        Vec3 from, step;
+        float along;  // at least this far sideways (x), or -1: the whole step
+    } rows[] = {
+        {"down at the rock, a boulder under it", true, Vec3(-150, 300, -90), Vec3(0, -700, 0), -500},
+        {"glancing off the rock", true, Vec3(0, -330, -260), Vec3(60, 0, 100), 50},
+        {"a pirate glancing off the rock", false, Vec3(0, -330, -260), Vec3(60, 0, 100), 50},
+        {"out of the rock", false, Vec3(0, -330, -150), Vec3(0, 0, -15), -1},
+    };
+    g_World.cameras[1].fov = 1.46121f;
+    g_World.cameras[1].Init(Vec3(), Vec3(0, 0, 1), 1.7778f * 0.85f, 2.0f, 5000.0f);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        CUnit* ship = Start(r.player ? "Data/Space/Ship/Pegas.M1/Main_H.obj" : "Data/Space/Ship/Eagle.M2/Main.obj", r.from,
+                            r.player, "Data/Space/Ship/Mine 01/Main.obj");
+        ship->SetLookAt(r.from, r.from + r.step, Vec3(1, 0, 0));
+        ship->UpdateTransform();
+        ship->position = r.from;
+        MoveHeldByHulls(*ship, r.step);
+        const Vec3 moved = ship->position - r.from;
+        if (r.along == -1.0f) {
+            EXPECT_LT(Vec3Length(moved - r.step), 0.01f);
+            continue;
+        }
+        const Vec3 path[2] = {r.from, ship->position};
+        Vec3 at;
+        EXPECT_FALSE(station->IntersectRays(path, 0, &at, 0.0f)) << "through the hull to " << ship->position.y;
+        EXPECT_GE(moved.x, r.along);
+        EXPECT_NE(Vec3Length(moved), 0.0f);
+        // Pushed away from the face it met, or (the player) left to the collision test.
+        if (r.player) EXPECT_EQ(Vec3Length(ship->impulse), 0.0f);
+        else EXPECT_LT(Vec3Dot(ship->impulse, r.step), 0.0f);
+    }
+    EXPECT_TRUE(HullEncloses(*station, Vec3(0, -330, -150)));
+    EXPECT_FALSE(HullEncloses(*station, Vec3(-180, -20, 0)));  // under a spoke of the ring, above the rock
 }
 
 // Landing granted where a player asks for it (three radii out on his way from the intro's

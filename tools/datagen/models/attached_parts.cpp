@@ -1,6 +1,6 @@
 // Meshes and textures of the parts that units carry besides their engines and gates: the
-// trade stations' lit windows, running lights, antennas and turning sign, the ore mine's
-// rock, the transports' rotor, the alien station's gate lights, the people's and shuttles'
+// trade stations' lit windows, running lights, antennas and turning sign, the ore mine with
+// its rock and boulders, the transports' rotor, the alien station's gate lights, the people's and shuttles'
 // shadows and the cockpit's side panels.
 #include <cmath>
 #include <cstdint>
@@ -194,13 +194,31 @@ Picture SignLettering()
 
 // ---- the ore mine, the transports and the alien station ----
 
-// The rock the mine is anchored in, below its hub, and the shaft that joins them.
-meshgen::Model MineRock()
+// The ore mine: the trade station's model with the rock it is anchored in below its hub,
+// and the shaft that joins them, in one mesh. A rock that is a part of its own lies outside
+// the station's sphere, so the station was left undrawn while its rock filled the view.
+// The hit box stays the station's core: the rock's faces are its own body.
+meshgen::Model MineMain()
 {
+    meshgen::Model m = meshgen::MakeStation();
     meshgen::Builder b;
     b.Ellipsoid({0, -330, 0}, {200, 140, 180}, 24, 16);
     b.Roughen(14.0f, 0x5eed0a1bu);
     b.Box({60, -215, -10}, {80, -90, 10});
+    const auto base = uint16_t(m.frames[0].size());
+    m.frames[0].insert(m.frames[0].end(), b.verts.begin(), b.verts.end());
+    for (uint16_t i : b.idx) m.indices.push_back(uint16_t(base + i));
+    return m;
+}
+
+// Loose boulders on the rock's flanks, the mine's asteroid part.
+meshgen::Model MineBoulders()
+{
+    meshgen::Builder b;
+    b.Ellipsoid({-150, -400, -90}, {26, 20, 24}, 10, 7);
+    b.Ellipsoid({130, -420, 70}, {20, 16, 22}, 10, 7);
+    b.Ellipsoid({40, -455, -120}, {18, 14, 16}, 10, 7);
+    b.Roughen(4.0f, 0x5eed0b0cu);
     return FromBuilder(b);
 }
 
@@ -294,7 +312,8 @@ DATAGEN_GENERATOR(attached_parts)
     AddModel(set, hero + "Antenna.msh", meshgen::Scaled(StationAntenna(), k));
     AddModel(set, hero + "Sign.msh", meshgen::Scaled(StationSign(), k));
 
-    AddModel(set, "Data/Space/Ship/Mine 01/Rock.msh", MineRock());
+    AddModel(set, "Data/Space/Ship/Mine 01/Main.msh", MineMain());
+    AddModel(set, "Data/Space/Ship/Mine 01/Rock.msh", MineBoulders());
     AddModel(set, "Data/Space/Ship/Effects/Rotor.msh", Rotor());
     ok &= AddPicture(set, "Data/Space/Ship/Effects/Rotor.bmp", RotorBlade());
     AddModel(set, "Data/Space/Station/Leaf 01/GateLight.msh", GateLight());
