@@ -194,7 +194,7 @@ void CCursor::Update()
             hoverStart = now;
         }
         if (float(now - hoverStart) * 0.001f > 0.5f && g_DialogBox.SetHovered(u)) {
-            g_DialogBox.AddLine(u->displayName, 0xFF009600u, 0, -1);
+            g_DialogBox.AddLine(u->displayName, kDialogNameColour, 0, -1);
             DebugOutF("Pointer: %s", u->displayName);
         }
         state = u->objectClass == GCLASS_ITEM ? CURSOR_ITEM : u->objectClass == GCLASS_CHARACTER_NPC ? CURSOR_PERSON

@@ -24,8 +24,10 @@ CDialogBox g_DialogBox;
 namespace {
 
 constexpr uint32_t kSeparatorColour = 0xFF646496u;
-constexpr uint32_t kEndColour = 0xFF0000C8u;
-constexpr uint32_t kNameColour = 0xFF009600u;
+// The end notice and the speaker's name in lighter tones than a dark blue and green: the box's
+// shade fades out toward its top, and over the lit floor those read as no text at all.
+constexpr uint32_t kEndColour = 0xFF7890FFu;
+constexpr uint32_t kNameColour = kDialogNameColour;
 constexpr uint32_t kHoverColour = 0xFF64FF64u;
 constexpr int kSeparatorType = 1000;
 constexpr float kWrapWidth = 590.0f;

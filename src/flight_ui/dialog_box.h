@@ -10,6 +10,8 @@ class CUnit;
 class CSound;
 
 constexpr int kDialogHistoryLines = 64;
+// A unit's name, above its question or where the pointer names it.
+constexpr uint32_t kDialogNameColour = 0xFF3CD23Cu;
 constexpr int kDialogHistoryText = 255;
 
 struct DialogHistoryLine {

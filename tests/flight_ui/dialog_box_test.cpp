@@ -181,7 +181,7 @@ TEST_F(DialogBoxTest, AGreetingReadsQuestionFirstAndTakesTheFirstClick)
         g_DialogBox.Reset();
         g_DialogBox.height = g_DialogBox.targetHeight = 10.0f;
         g_CommMode = 0;
-        if (g_DialogBox.SetHovered(&npc)) g_DialogBox.AddLine(npc.displayName, 0xFF009600u, 0, -1);
+        if (g_DialogBox.SetHovered(&npc)) g_DialogBox.AddLine(npc.displayName, kDialogNameColour, 0, -1);
         g_DialogBox.StartTalk(&npc, 0);
         g_MouseX = 300.0f;
         int clicked = 0;
