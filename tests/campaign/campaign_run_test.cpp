@@ -162,6 +162,20 @@ TEST_F(CampaignRun, TheStoryPlaysFromTheMenuToTheSectorTwelveFinale)
     ExpectTable(report, story);
 }
 
+// The last intro played by a player who answers the mercenaries 20 s late: the shot check
+// watches its sky as the story run does for one who answers at once.
+TEST_F(CampaignRun, TheLastIntroAnsweredLateHoldsNoLongEmptySky)
+{
+    PilotPlan plan;
+    plan.goals = {{PilotGoalKind::Campaign, 0}};
+    plan.lastLocation = LOCATION_SPACE_INTRO_2;
+    plan.lateLocation = LOCATION_SPACE_INTRO_2;
+    plan.lateSeconds = 20.0;
+    ShotCheckTakeFailures();
+    EXPECT_TRUE(Play(plan).finished);
+    for (const std::string& f : ShotCheckTakeFailures()) ADD_FAILURE() << "shot: " << f;
+}
+
 TEST_F(CampaignRun, EverySingleMissionStartsFromItsPageAndPlaysWithoutAStall)
 {
     WriteFinishedPilot();

@@ -192,6 +192,7 @@ private:
     bool goalStarted_ = false;
     bool leaving_ = false;
     bool missingReported_ = false;
+    unsigned commOpen_ = 0;  // the frame the comm window's talk was first seen open
 
     // Location row
     int location_ = -2;
@@ -263,6 +264,11 @@ void Pilot::Frame(unsigned frame)
         return;
     }
     const int id = g_LocationDirector.locationId;
+    if (location_ >= 0 && id != location_ && location_ == plan_.lastLocation) {
+        goal_ = plan_.goals.size() - 1;
+        NextGoal();
+        return;
+    }
     if (goal_ < plan_.goals.size() && plan_.goals[goal_].kind == PilotGoalKind::Sector && location_ >= 0 &&
         location_ == plan_.goals[goal_].mission && id != location_) {
         // A sector tried alone ends where it is left.
@@ -742,7 +748,10 @@ void Pilot::CommWindow()
             std::fprintf(stderr, " [%d type %d]", j, g_CommWindow.replies[j].type);
         std::fprintf(stderr, "\n");
     }
+    if (g_CommWindow.openPercent < 100.0f) commOpen_ = 0;
+    else if (!commOpen_) commOpen_ = frame_;
     if (!Ready() || g_CommWindow.openPercent < 100.0f) return;
+    if (location_ == plan_.lateLocation && (frame_ - commOpen_) * kFrameSeconds < plan_.lateSeconds) return;
     const int j = ChooseReply(g_CommWindow.replies, 1, g_CommWindow.speaker);
     if (j < 1 || j > 9) return;
     std::fprintf(stderr, "[pilot] frame %u: radio reply %d \"%s\"\n", frame_, j, g_CommWindow.replies[j].text);

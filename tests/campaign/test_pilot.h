@@ -34,6 +34,11 @@ struct PilotPlan {
     double secondsLimit = 300.0;
     // The run gives up after so many frames in all.
     unsigned frameLimit = 400000;
+    // The run ends once this location is left (-1: it plays its goals through).
+    int lastLocation = -1;
+    // A radio talk in this location is answered so many seconds after it opens.
+    int lateLocation = -1;
+    double lateSeconds = 0.0;
 };
 
 struct PilotReport {
