@@ -324,7 +324,8 @@ float HeldBlockShare(const CCamera& c)
 }
 
 // The last space intro never holds a picture of mostly empty sky for more than 2 s: its
-// stretches of pictures in which under a twentieth of the blocks hold a body. The ships'
+// stretches of pictures in which under 3 % of the blocks hold a body (a ship 30 units off,
+// seen side on, holds 4 %). The ships'
 // flight in from afar (the player's steps 1 to 7) is measured and printed, not held: there
 // the camera sees the three ships alone far out.
 class EmptySkyWatch {
@@ -340,7 +341,7 @@ private:
     float most_ = 0.0f;
 };
 
-constexpr float kMostlyEmpty = 0.05f;
+constexpr float kMostlyEmpty = 0.03f;
 constexpr unsigned kLongestEmpty = 2 * kFrames1s;
 
 void EmptySkyWatch::Close()
