@@ -218,13 +218,13 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
     return text;
 }
 
-// Whether a point lies in the unit's mesh box.
-bool InBox(const CUnit& u, const Vec3& p)
+// Whether a point lies in the unit's mesh box, grown by `margin` on every side.
+bool InBox(const CUnit& u, const Vec3& p, float margin = 0.0f)
 {
     Matrix inv;
     if (!MatrixInverse(&inv, nullptr, ModelToWorld(u))) return false;
     const Vec3 l = Vec3TransformCoord(p, inv);
-    const Vec3 lo = u.meshes[0]->m_BoundMin, hi = u.meshes[0]->m_BoundMax;
+    const Vec3 lo = u.meshes[0]->m_BoundMin - Vec3(margin, margin, margin), hi = u.meshes[0]->m_BoundMax + Vec3(margin, margin, margin);
     return l.x > lo.x && l.x < hi.x && l.y > lo.y && l.y < hi.y && l.z > lo.z && l.z < hi.z;
 }
 
@@ -238,7 +238,10 @@ std::string EyeInside(const CCamera& c, const std::vector<const CUnit*>& subject
         if (!u || u->meshCount <= 0 || !u->meshes[0] || !u->IsAlive() || (u->objectClass & (GCLASS_LANDSCAPE | GCLASS_SPACE_SKY | GCLASS_EFFECT)))
             continue;
         if (u == g_PlayerObject && w == 1) continue;  // the cockpit is inside the ship
-        if (!ShotCheckEyeInside(*u, c.eye)) continue;
+        // The near plane reaches past the eye: a landing craft that near, which the orbits of
+        // the planet scenes sweep past, is cut open.
+        const bool craft = w == 0 && u->kind >= GTYPE_VEHICLE_ONAIR_ID0 && u->kind <= GTYPE_VEHICLE_ONAIR_ID2;
+        if (craft ? !InBox(*u, c.eye, c.nearPlane) : !ShotCheckEyeInside(*u, c.eye)) continue;
         bool holds = false;
         for (const CUnit* s : subjects) holds = holds || s == u || InBox(*u, s->position);
         if (holds) continue;

@@ -36,8 +36,8 @@ struct PilotPlan {
     unsigned frameLimit = 400000;
     // The run ends once this location is left (-1: it plays its goals through).
     int lastLocation = -1;
-    // A radio talk in this location is answered so many seconds after it opens.
-    int lateLocation = -1;
+    // A talk in these locations is answered so many seconds after it opens.
+    std::vector<int> lateLocations;
     double lateSeconds = 0.0;
 };
 
