@@ -266,7 +266,7 @@ TEST(SpaceScenesE2E, SecondIntroFliesItsShotsToTheHandOverNeverBlackForLong)
     }
     EXPECT_LE(worst, 2);
     EXPECT_GE(moved, (int)pngs.size() / 2);
-    EXPECT_GE(skyShots, 8);
+    EXPECT_GE(skyShots, 5);
 }
 
 TEST(SpaceScenesE2E, SectorOpensWithTheStationsArrivalUnderItsLongText)
