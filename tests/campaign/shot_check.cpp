@@ -328,9 +328,7 @@ float HeldBlockShare(const CCamera& c)
 
 // The last space intro never holds a picture of mostly empty sky for more than 2 s: its
 // stretches of pictures in which under 3 % of the blocks hold a body (a ship 30 units off,
-// seen side on, holds 4 %). The ships'
-// flight in from afar (the player's steps 1 to 7) is measured and printed, not held: there
-// the camera sees the three ships alone far out.
+// seen side on, holds 4 %).
 class EmptySkyWatch {
 public:
     void Frame(int location, unsigned frame);
@@ -353,7 +351,7 @@ void EmptySkyWatch::Close()
         char text[200];
         std::snprintf(text, sizeof text, "location 201, player's ship step %d: mostly empty sky for %.1f s, frames %u to %u (at most %.1f %% of the blocks held)",
                       step_, float(last_ - first_) / kFrames1s, first_, last_, most_ * 100.0f);
-        if (step_ < 1 || step_ > 7) failures.push_back(text);
+        failures.push_back(text);
         std::fprintf(stderr, "[shots] %s\n", text);
     }
     open_ = false;
