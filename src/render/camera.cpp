@@ -151,6 +151,25 @@ float ObjectRadius(const CGameObject* object)
     return object ? object->boundsRadius : 0.0f;
 }
 
+// Whether a landing craft on the ground stands within the near plane's reach of the eye:
+// there the picture would show it cut open.
+bool CraftCutOpen(const Vec3& eye, float reach)
+{
+    for (uint32_t i = 0; i < CObjectList::unitCount[0]; ++i) {
+        const CUnit* u = CObjectList::units[0][i];
+        if (!u || u->kind < GTYPE_VEHICLE_ONAIR_ID0 || u->kind > GTYPE_VEHICLE_ONAIR_ID2 || u->meshCount <= 0 || !u->meshes[0])
+            continue;
+        Matrix inv;
+        if (!MatrixInverse(&inv, nullptr, MatrixScaling(u->scale.x, u->scale.y, u->scale.z) * u->worldMatrix)) continue;
+        const Vec3 l = Vec3TransformCoord(eye, inv);
+        const Vec3 lo = u->meshes[0]->m_BoundMin, hi = u->meshes[0]->m_BoundMax;
+        if (l.x > lo.x - reach && l.x < hi.x + reach && l.y > lo.y - reach && l.y < hi.y + reach && l.z > lo.z - reach &&
+            l.z < hi.z + reach)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CCamera::CCamera()
@@ -661,6 +680,7 @@ void CCamera::UpdatePlanetOrbit(float dt)
     const float height = talk ? talkHeight : reach * std::sin(kOrbitPitch);
     const Vec3 goal = orbitCentre + Vec3(0.0f, talk ? kTalkLookHeight : 0.0f, 0.0f);
     const float k = 1.0f - std::exp(-kFramingRate * dt);
+    const Vec3 lastEye = eye, lastLookAt = lookAt;
     // The eye turns about the look-at point and eases to the framing's distance and height
     // while the look-at point eases to the centre.
     Vec3 offset = RotateAbout(eye - lookAt, Vec3(0.0f, 1.0f, 0.0f), orbitParam2 * dt);
@@ -671,6 +691,11 @@ void CCamera::UpdatePlanetOrbit(float dt)
     const float eyeY = eye.y + (goal.y + height - eye.y) * k;
     lookAt += (goal - lookAt) * k;
     eye = Vec3(lookAt.x + flat.x, eyeY, lookAt.z + flat.z);
+    // A talk's turn comes back before it would carry the eye over a landed craft.
+    if (talk && CraftCutOpen(eye, nearPlane) && !CraftCutOpen(lastEye, nearPlane)) {
+        orbitParam2 = -orbitParam2;
+        eye = lastEye, lookAt = lastLookAt;
+    }
     SetMatrices(eye, lookAt, this->up);
 }
 

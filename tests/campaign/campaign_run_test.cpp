@@ -162,6 +162,21 @@ TEST_F(CampaignRun, TheStoryPlaysFromTheMenuToTheSectorTwelveFinale)
     ExpectTable(report, story);
 }
 
+// The intros played by a player who answers every talk of 111 and 201 20 s late: the shot
+// check watches the captain's long talk and the last intro's sky as the story run does for
+// one who answers at once.
+TEST_F(CampaignRun, TheIntrosAnsweredLateKeepTheirShots)
+{
+    PilotPlan plan;
+    plan.goals = {{PilotGoalKind::Campaign, 0}};
+    plan.lastLocation = LOCATION_SPACE_INTRO_2;
+    plan.lateLocations = {LOCATION_PLANET_INTRO_2, LOCATION_SPACE_INTRO_2};
+    plan.lateSeconds = 20.0;
+    ShotCheckTakeFailures();
+    EXPECT_TRUE(Play(plan).finished);
+    for (const std::string& f : ShotCheckTakeFailures()) ADD_FAILURE() << "shot: " << f;
+}
+
 TEST_F(CampaignRun, EverySingleMissionStartsFromItsPageAndPlaysWithoutAStall)
 {
     WriteFinishedPilot();

@@ -100,9 +100,6 @@ const std::vector<ShotRow>& Table()
         {201, -1, 5, AllMoving, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}, 0.0f},
         // Second space intro: the three ships on their way in to the station.
         {201, -1, 6, Any, {kPlayerShip, {By::Id, 101, "ship 101"}, {By::Id, 102, "ship 102"}}},
-        // Second space intro: ship 101 lined up far out comes in to the gate past the eye,
-        // no speck waiting on the stars while the first ship docks.
-        {201, -1, 11, Leaves, {{By::Id, 101, "ship 101"}}, 40.0f},
         // The opening flights of sectors 9 and 12 to the arriving hero station.
         {9, -1, 0, All, {kHeroStation}},
         // Sector 12's fly: the arriving station passes beneath the eye on the way, so it is
@@ -221,13 +218,13 @@ std::string Measure(const CCamera& c, const Matrix& view, const Subject& s, bool
     return text;
 }
 
-// Whether a point lies in the unit's mesh box.
-bool InBox(const CUnit& u, const Vec3& p)
+// Whether a point lies in the unit's mesh box, grown by `margin` on every side.
+bool InBox(const CUnit& u, const Vec3& p, float margin = 0.0f)
 {
     Matrix inv;
     if (!MatrixInverse(&inv, nullptr, ModelToWorld(u))) return false;
     const Vec3 l = Vec3TransformCoord(p, inv);
-    const Vec3 lo = u.meshes[0]->m_BoundMin, hi = u.meshes[0]->m_BoundMax;
+    const Vec3 lo = u.meshes[0]->m_BoundMin - Vec3(margin, margin, margin), hi = u.meshes[0]->m_BoundMax + Vec3(margin, margin, margin);
     return l.x > lo.x && l.x < hi.x && l.y > lo.y && l.y < hi.y && l.z > lo.z && l.z < hi.z;
 }
 
@@ -241,7 +238,10 @@ std::string EyeInside(const CCamera& c, const std::vector<const CUnit*>& subject
         if (!u || u->meshCount <= 0 || !u->meshes[0] || !u->IsAlive() || (u->objectClass & (GCLASS_LANDSCAPE | GCLASS_SPACE_SKY | GCLASS_EFFECT)))
             continue;
         if (u == g_PlayerObject && w == 1) continue;  // the cockpit is inside the ship
-        if (!ShotCheckEyeInside(*u, c.eye)) continue;
+        // The near plane reaches past the eye: a landing craft that near, which the orbits of
+        // the planet scenes sweep past, is cut open.
+        const bool craft = w == 0 && u->kind >= GTYPE_VEHICLE_ONAIR_ID0 && u->kind <= GTYPE_VEHICLE_ONAIR_ID2;
+        if (craft ? !InBox(*u, c.eye, c.nearPlane) : !ShotCheckEyeInside(*u, c.eye)) continue;
         bool holds = false;
         for (const CUnit* s : subjects) holds = holds || s == u || InBox(*u, s->position);
         if (holds) continue;
@@ -251,6 +251,130 @@ std::string EyeInside(const CCamera& c, const std::vector<const CUnit*>& subject
         return text;
     }
     return "";
+}
+
+// The share of the picture's blocks that hold a body (a ship, a station, a planet or a sun:
+// anything drawn but the sky). A mesh marks the blocks under each face's outline (the face
+// cut at the near plane); a planet or a sun, drawn far off at its own size, its disc.
+constexpr int kBlockColumns = 32, kBlockRows = 24;
+
+struct Blocks {
+    bool held[kBlockRows][kBlockColumns] = {};
+    float top = 0.0f, bottom = 600.0f;
+    void Mark(float x0, float y0, float x1, float y1)
+    {
+        const float bh = (bottom - top) / kBlockRows;
+        const int c0 = std::max(0, int(std::floor(x0 / (800.0f / kBlockColumns)))), c1 = std::min(kBlockColumns - 1, int(std::floor(x1 / (800.0f / kBlockColumns))));
+        const int r0 = std::max(0, int(std::floor((y0 - top) / bh))), r1 = std::min(kBlockRows - 1, int(std::floor((y1 - top) / bh)));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) held[r][c] = true;
+    }
+};
+
+float HeldBlockShare(const CCamera& c)
+{
+    const Matrix view = MatrixLookAtLH(c.eye, c.lookAt, c.up);
+    Blocks blocks;
+    Picture(c, &blocks.top, &blocks.bottom);
+    const float sx = 400.0f * c.projection.m[0][0], sy = 300.0f * c.projection.m[1][1];
+    const float nearZ = std::max(c.nearPlane, 0.1f);
+    for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
+        const CUnit* u = CObjectList::units[1][i];
+        if (!u || u->meshCount <= 0 || !u->meshes[0] || (u->objectClass & (GCLASS_SPACE_SKY | GCLASS_EFFECT))) continue;
+        if (u == g_PlayerObject && !c.cinematicView) continue;  // the cockpit is the player's ship
+        const CMesh* m = u->meshes[0];
+        if (u->kind == GTYPE_SP_PLANET || u->kind == GTYPE_SP_STAR) {
+            const Vec3 v = Vec3TransformCoord(u->drawPosition, view);
+            const float r = m->m_SphereRadius * u->scale2.x;
+            if (v.z > nearZ) {
+                const float x = 400.0f + sx * v.x / v.z, y = 300.0f - sy * v.y / v.z;
+                blocks.Mark(x - sx * r / v.z, y - sy * r / v.z, x + sx * r / v.z, y + sy * r / v.z);
+            }
+            continue;
+        }
+        const Matrix toView = ModelToWorld(*u) * view;
+        for (int k = 0; k < m->m_SubMeshCount; ++k) {
+            const MeshData* d = m->m_SubMeshes[k];
+            if (!d) continue;
+            for (unsigned f = 0; f + 2 < d->indices.size(); f += 3) {
+                Vec3 p[3];
+                for (int j = 0; j < 3; ++j) {
+                    const float* q = reinterpret_cast<const float*>(d->Vertex(d->indices[f + j]));
+                    p[j] = Vec3TransformCoord(Vec3(q[0], q[1], q[2]), toView);
+                }
+                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                bool any = false;
+                for (int j = 0; j < 3; ++j) {
+                    const Vec3 &a = p[j], &b = p[(j + 1) % 3];
+                    Vec3 pts[2];
+                    int n = 0;
+                    if (a.z >= nearZ) pts[n++] = a;
+                    if ((a.z >= nearZ) != (b.z >= nearZ)) pts[n++] = a + (b - a) * ((nearZ - a.z) / (b.z - a.z));
+                    for (int e = 0; e < n; ++e) {
+                        const float x = 400.0f + sx * pts[e].x / pts[e].z, y = 300.0f - sy * pts[e].y / pts[e].z;
+                        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                        any = true;
+                    }
+                }
+                if (any && x1 >= 0.0f && x0 < 800.0f && y1 >= blocks.top && y0 < blocks.bottom) blocks.Mark(x0, y0, x1, y1);
+            }
+        }
+    }
+    int n = 0;
+    for (auto& row : blocks.held)
+        for (bool b : row) n += b;
+    return float(n) / (kBlockColumns * kBlockRows);
+}
+
+// The last space intro never holds a picture of mostly empty sky for more than 2 s: its
+// stretches of pictures in which under 3 % of the blocks hold a body (a ship 30 units off,
+// seen side on, holds 4 %).
+class EmptySkyWatch {
+public:
+    void Frame(int location, unsigned frame);
+    std::vector<std::string> failures;
+
+private:
+    void Close();
+    unsigned first_ = 0, last_ = 0;
+    int step_ = 0;
+    bool open_ = false;
+    float most_ = 0.0f;
+};
+
+constexpr float kMostlyEmpty = 0.03f;
+constexpr unsigned kLongestEmpty = 2 * kFrames1s;
+
+void EmptySkyWatch::Close()
+{
+    if (open_ && last_ - first_ > kLongestEmpty) {
+        char text[200];
+        std::snprintf(text, sizeof text, "location 201, player's ship step %d: mostly empty sky for %.1f s, frames %u to %u (at most %.1f %% of the blocks held)",
+                      step_, float(last_ - first_) / kFrames1s, first_, last_, most_ * 100.0f);
+        failures.push_back(text);
+        std::fprintf(stderr, "[shots] %s\n", text);
+    }
+    open_ = false;
+    most_ = 0.0f;
+}
+
+void EmptySkyWatch::Frame(int location, unsigned frame)
+{
+    const CCamera& c = g_World.cameras[1];
+    // Under a closed fade, inside the station or after the intro nothing of the sky is seen.
+    if (location != LOCATION_SPACE_INTRO_2 || g_WorldIndex != 1 || g_StationMenuActive || c.FadeAlpha(timeGetTime()) > 200) {
+        Close();
+        return;
+    }
+    if (frame % 5) return;
+    const float share = HeldBlockShare(c);
+    if (share >= kMostlyEmpty) {
+        Close();
+        return;
+    }
+    if (!open_) first_ = frame, open_ = true, step_ = g_PlayerObject ? g_PlayerObject->scriptStep : -1;
+    last_ = frame;
+    most_ = std::max(most_, share);
 }
 
 class ShotCheck {
@@ -383,7 +507,9 @@ void ShotCheck::Frame(int location, unsigned frame)
     }
     shotUnit_ = su;
     if (!open_) return;
-    if (frame - shot_.begin > kShotLongest || (shot_.space != (w == 1))) {
+    // A space shot ends with the outside view: the cockpit is the player's own.
+    const bool cockpit = w == 1 && !g_World.Camera().cinematicView && frame - shot_.begin > kFrames1s;
+    if (frame - shot_.begin > kShotLongest || (shot_.space != (w == 1)) || (shot_.space && cockpit)) {
         End();
         return;
     }
@@ -393,6 +519,7 @@ void ShotCheck::Frame(int location, unsigned frame)
 }
 
 ShotCheck g_check;
+EmptySkyWatch g_sky;
 
 }  // namespace
 
@@ -404,8 +531,17 @@ bool ShotCheckEyeInside(CUnit& unit, const Vec3& eye)
     return g_WorldIndex != 1 || HullEncloses(unit, eye);
 }
 
-void ShotCheckFrame(int location, unsigned frame) { g_check.Frame(location, frame); }
+void ShotCheckFrame(int location, unsigned frame)
+{
+    g_check.Frame(location, frame);
+    g_sky.Frame(location, frame);
+}
 
-std::vector<std::string> ShotCheckTakeFailures() { return std::exchange(g_check.failures, {}); }
+std::vector<std::string> ShotCheckTakeFailures()
+{
+    std::vector<std::string> f = std::exchange(g_check.failures, {});
+    for (std::string& s : std::exchange(g_sky.failures, {})) f.push_back(std::move(s));
+    return f;
+}
 
 int ShotCheckShotCount() { return g_check.shots; }

@@ -192,6 +192,14 @@ private:
     bool goalStarted_ = false;
     bool leaving_ = false;
     bool missingReported_ = false;
+    unsigned commOpen_ = 0;  // the frame the comm window's talk was first seen open
+    unsigned boxOpen_ = 0;   // the frame the dialog box's replies were first seen
+    bool Late(unsigned since) const
+    {
+        for (int l : plan_.lateLocations)
+            if (l == location_ && (frame_ - since) * kFrameSeconds < plan_.lateSeconds) return true;
+        return false;
+    }
 
     // Location row
     int location_ = -2;
@@ -263,6 +271,11 @@ void Pilot::Frame(unsigned frame)
         return;
     }
     const int id = g_LocationDirector.locationId;
+    if (location_ >= 0 && id != location_ && location_ == plan_.lastLocation) {
+        goal_ = plan_.goals.size() - 1;
+        NextGoal();
+        return;
+    }
     if (goal_ < plan_.goals.size() && plan_.goals[goal_].kind == PilotGoalKind::Sector && location_ >= 0 &&
         location_ == plan_.goals[goal_].mission && id != location_) {
         // A sector tried alone ends where it is left.
@@ -324,6 +337,7 @@ void Pilot::Frame(unsigned frame)
         std::fprintf(stderr, "[pilot] frame %u: box %.1f/%.1f pending %d top %.0f world %d kind %d comm %d speaker %d clicks %d shown %d\n", frame_, g_DialogBox.height, g_DialogBox.targetHeight, g_DialogBox.pending, g_DialogBox.DrawnTop(),
                      g_WorldIndex, g_LocationKind, g_CommMode, g_DialogBox.speaker != nullptr, g_PlanetClicksEnabled,
                      g_GameInterface.shown);
+    if (!g_CommMode) boxOpen_ = 0;
     if (g_WorldIndex == 0) {
         if (g_StationMenuActive) Shop();
         else if (g_CommMode && g_DialogBox.speaker) DialogBox();
@@ -717,8 +731,9 @@ void Pilot::DialogBox()
             std::fprintf(stderr, " [%d type %d line %d y %.0f]", j, box.replies[j].type, box.replies[j].line, ReplyRowY(box, box.replies[j]));
         std::fprintf(stderr, "\n");
     }
+    if (!boxOpen_) boxOpen_ = frame_;
     if (!Ready() || box.pending > 0 || !g_GameInterface.shown) return;
-    if (box.height < box.targetHeight) return;
+    if (box.height < box.targetHeight || Late(boxOpen_)) return;
     // Only the replies in view are candidates.
     RadioReplyEntry shown[RADIO_REPLY_TABLE_SIZE];
     std::memcpy(shown, box.replies, sizeof shown);
@@ -742,7 +757,10 @@ void Pilot::CommWindow()
             std::fprintf(stderr, " [%d type %d]", j, g_CommWindow.replies[j].type);
         std::fprintf(stderr, "\n");
     }
+    if (g_CommWindow.openPercent < 100.0f) commOpen_ = 0;
+    else if (!commOpen_) commOpen_ = frame_;
     if (!Ready() || g_CommWindow.openPercent < 100.0f) return;
+    if (Late(commOpen_)) return;
     const int j = ChooseReply(g_CommWindow.replies, 1, g_CommWindow.speaker);
     if (j < 1 || j > 9) return;
     std::fprintf(stderr, "[pilot] frame %u: radio reply %d \"%s\"\n", frame_, j, g_CommWindow.replies[j].text);

@@ -34,6 +34,11 @@ struct PilotPlan {
     double secondsLimit = 300.0;
     // The run gives up after so many frames in all.
     unsigned frameLimit = 400000;
+    // The run ends once this location is left (-1: it plays its goals through).
+    int lastLocation = -1;
+    // A talk in these locations is answered so many seconds after it opens.
+    std::vector<int> lateLocations;
+    double lateSeconds = 0.0;
 };
 
 struct PilotReport {

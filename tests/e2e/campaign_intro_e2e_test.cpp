@@ -86,6 +86,7 @@ TEST(CampaignIntroE2E, TheCaptainsTalkShowsAndAnswersAfterThePlanetAndSpaceIntro
     run.SetInput(in);
     run.SetEnv("KORVANE_FRAME_MS", "50");
     std::string frames;
+    for (int f = 760; f <= 1200; f += 20) frames += std::to_string(f) + ",";
     for (int f = 3500; f <= 4700; f += 20) frames += std::to_string(f) + ",";
     frames.pop_back();
     RunResult r = run.RunFrames(4800, frames, 500);
@@ -118,4 +119,19 @@ TEST(CampaignIntroE2E, TheCaptainsTalkShowsAndAnswersAfterThePlanetAndSpaceIntro
         best = std::max(best, ReplyPixels(image, box));
     }
     EXPECT_GT(best, 300);
+
+    // 110's caption, violet, is read on the black of the top bar, not on the green meadow:
+    // in its rows whatever is not the caption is dark.
+    int captions = 0;
+    for (int f = 760; f <= 1200; f += 20) {
+        Image image;
+        ASSERT_TRUE(ReadPng(run.Path("shots/frame_" + std::to_string(f) + ".png"), &image)) << f;
+        const Region band{0, 0, image.width, int(70 * kScaleY)};
+        auto violet = [](const std::uint8_t* p) { return p[2] > 140 && p[0] > 90 && p[1] + 40 < p[2]; };
+        if (CountPixels(image, band, violet) < 200) continue;
+        ++captions;
+        const int lit = CountPixels(image, band, [&](const std::uint8_t* p) { return !violet(p) && p[0] + p[1] + p[2] > 120; });
+        EXPECT_LT(lit, band.width * band.height / 20) << "frame " << f;
+    }
+    EXPECT_GE(captions, 2);
 }

@@ -266,7 +266,8 @@ TEST(SpaceScenesE2E, SecondIntroFliesItsShotsToTheHandOverNeverBlackForLong)
     }
     EXPECT_LE(worst, 2);
     EXPECT_GE(moved, (int)pngs.size() / 2);
-    EXPECT_GE(skyShots, 8);
+    // The ships far out on the sky are seen at the start alone: later shots hold a station.
+    EXPECT_GE(skyShots, 3);
 }
 
 TEST(SpaceScenesE2E, SectorOpensWithTheStationsArrivalUnderItsLongText)

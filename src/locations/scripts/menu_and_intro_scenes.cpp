@@ -380,11 +380,14 @@ void RunSecondIntro(CUnit* self, float dt)
     const Vec3 up(0.0f, 1.0f, 0.0f);
     CUnit* station = g_HeroStation;
     const float t = StepSeconds(self);
-    // The three ships come from afar: the camera's zoom holds them until they are near, on
-    // the way in and while the shot of the flight to the station closes in on them. The
-    // swing over from the station (the shot of step 5) keeps the lens it has.
-    if (self->scriptStep == 1 || self->scriptStep == 2 || self->scriptStep == 7)
+    // The three ships come from afar: the camera's zoom holds them until they are near on
+    // the way in; the shot of the flight to the station holds the station with them (zoomed
+    // on the ships alone it showed a magnified, starless sky). The swing over from the
+    // station (the shot of step 5) keeps the lens it has.
+    if (self->scriptStep == 1 || self->scriptStep == 2)
         FrameFar(self, GroupRadius(self, {self, Cast(101), Cast(102)}), 0.7f);
+    else if (self->scriptStep == 7)
+        FrameFar(self, GroupRadius(self, {self, Cast(101), Cast(102), station}), 0.7f);
     switch (self->scriptStep) {
     case 0:
         self->manualControl = 0;

@@ -236,6 +236,9 @@ void RunFirstPlanetIntro(CUnit* guide, float)
         hero->SetOrder(ACTION_ATTACK, nullptr, nullptr, 0);
         CameraAt(Vec3(45.0f, 5.0f, 44.5f), Vec3(40.0f, 0.0f, 44.5f));
         OrbitAround(Vec3(40.0f, 0.0f, 44.5f));
+        // The bars stand from the start until the craft is down: the location's caption is
+        // read on the top one, not on the meadow.
+        Camera().StartLetterbox(1, 0.0f);
         FadeIn();
         Interface(0, 0, 0);
         Place(guide, Vec3(-10.0f, 0.0f, -10.0f));

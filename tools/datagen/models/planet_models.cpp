@@ -722,7 +722,9 @@ struct Folder {
 // the pad straight ahead of it, nearer the people: the orbiting camera has it whole in the
 // picture from before it touches down (set off to its left, its nose stood past the edge).
 Model Shuttle01() { return Shuttle(3.5f, 9.5f, 0.0f, 0.7f); }
-Model Shuttle03() { return Shuttle(3.5f); }
+// The base's craft stands landed beside the captain's talk, which the camera circles: as
+// small as the first intro's, the circle stays clear of it.
+Model Shuttle03() { return Shuttle(3.5f, 0.0f, 0.0f, 0.7f); }
 // The night's craft takes off towards the orbiting camera as often as not: small, and with its
 // body behind the point it flies, it stays whole in the picture until the fade.
 Model Shuttle02() { return Shuttle(2.5f, -4.0f, 0.0f, 0.7f); }
