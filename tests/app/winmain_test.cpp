@@ -380,6 +380,8 @@ TEST_F(WinMainTest, ANewStartFindsNoMissionStationOrTurnOfTheLastRun)
     g_World.RequestLocationKind(2, "Data/Locations.Planet/Inside");
     ASSERT_TRUE(g_GameMode == 1 && g_MissionResult == 0);
     ShutDown();
+    DestroyWindow(g_MainWindow);
+    g_MainWindow = nullptr;
     ASSERT_TRUE(StartUp(false));
     EXPECT_EQ(g_GameMode, -1);
     EXPECT_EQ(g_MissionResult, -1);
