@@ -73,14 +73,7 @@ void FlushLogRate(LogRate& rate, bool force)
 int LogRate::Note(uint32_t nowMs)
 {
     ++pending_;
-    if (logged_ && nowMs - last_ < 1000)
-        return 0;
-    logged_ = true;
-    last_ = nowMs;
-    ++lines;
-    const int n = pending_;
-    pending_ = 0;
-    return n;
+    return TakePending(nowMs, false);
 }
 
 namespace {
