@@ -233,6 +233,15 @@ protected:
         ReceiveAll(g_Network);
         g_Network.ProcessGameMessages();
     }
+    // This copy as the third player, a client of the host (id 0) that sits on client socket 1.
+    void BeClientOfHost()
+    {
+        CNetSession& s = g_Network.session;
+        for (int i = 0; i < 3; ++i)
+            s.SetAddress(i, NetMakeAddress(PeerHost((i + 1) % 3), kNetPort));
+        s.ownIndex = 2, s.role = 1, s.hostIndex = 0;
+        g_Network.lobbyState = NET_CLIENT_IN_GAME;
+    }
     static Bytes State(NetUnitRef unit, Vec3 at, float speed)
     {
         NetMsgUnitState m;
@@ -735,11 +744,7 @@ TEST_F(StationMessages, MessagesAboutAnotherPlayersUnitsChangeNothing)
 // copy's own units, nor tells of a hit by one of them.
 TEST_F(StationMessages, AClientTakesNothingAboutItsOwnUnitsFromTheHost)
 {
-    CNetSession& s = g_Network.session;
-    for (int i = 0; i < 3; ++i)
-        s.SetAddress(i, NetMakeAddress(PeerHost((i + 1) % 3), kNetPort));
-    s.ownIndex = 2, s.role = 1, s.hostIndex = 0;
-    g_Network.lobbyState = NET_CLIENT_IN_GAME;
+    BeClientOfHost();
     Bytes state = Payload(13);
     state[0] = 2;
     NetMsgUndocked ud;
@@ -1449,11 +1454,7 @@ TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
 // second as its weapons deal them and are taken; a burst of them is not.
 TEST_F(LoadedUnitMessages, AThirdPlayersHitsWithoutHisShotsAreTakenAsHisWeaponsFire)
 {
-    CNetSession& s = g_Network.session;
-    for (int i = 0; i < 3; ++i)
-        s.SetAddress(i, NetMakeAddress(PeerHost((i + 1) % 3), kNetPort));
-    s.ownIndex = 2, s.role = 1, s.hostIndex = 0;
-    g_Network.lobbyState = NET_CLIENT_IN_GAME;
+    BeClientOfHost();
     FromClient(1, 11, NewUnit(200, kHound));
     const CUnit* hound = CObjectList::FindByIdAndOwner(200, 1);
     ASSERT_TRUE(hound);
