@@ -99,8 +99,8 @@ TEST(PlanetE2E, FirstIntroShowsTheMeadowAndItsPeople)
         }
 
     // The hero stands at the centre of the view (the camera looks at his feet): his
-    // dark suit stands out from the grass beside him.
-    const Region hero{w / 2 - w / 80, h / 2 - h / 14, w / 40, h / 16};
+    // dark suit stands out from the grass beside him (the box no wider than he is).
+    const Region hero{w / 2 - w / 160, h / 2 - h / 14, w / 80, h / 16};
     const Region grassLeft{w / 2 - w / 8, h / 2 - h / 14, w / 40, h / 16};
     const Colour suit = MeanColour(last, hero), grass = MeanColour(last, grassLeft);
     EXPECT_LT(suit.g, grass.g * 0.85) << "hero " << suit.r << "," << suit.g << "," << suit.b << " grass " << grass.r
