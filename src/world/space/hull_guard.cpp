@@ -43,6 +43,8 @@ struct HullPart {
     Vec3 centre;
     float reach;
     Matrix toObject;
+    float stretch;      // at most this many of the part's own units to one of the world's
+    Vec3 boxLo, boxHi;  // round its hit box, in its own space
 };
 struct HullParts {
     const CUnit* hull = nullptr;
@@ -64,6 +66,26 @@ void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre)
     HullPart& p = h.parts[h.count];
     if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * o.worldMatrix)) return;
     p.part = &o, p.centre = centre, p.reach = reach;
+    // The largest stretch of the inverse transform: the root of the largest row sum of its
+    // square, which bounds it whatever the turn and the scale by axis.
+    const Matrix& q = p.toObject;
+    float most = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        float sum = 0.0f;
+        for (int j = 0; j < 3; ++j)
+            sum += std::fabs(q.m[0][i] * q.m[0][j] + q.m[1][i] * q.m[1][j] + q.m[2][i] * q.m[2][j]);
+        most = std::fmax(most, sum);
+    }
+    p.stretch = std::sqrt(most);
+    const CMesh& m = *o.meshes[0];
+    p.boxLo = p.boxHi = Vec3(m.m_BoxVertices[0].x, m.m_BoxVertices[0].y, m.m_BoxVertices[0].z);
+    for (const MeshLVertex& v : m.m_BoxVertices) {
+        p.boxLo = Vec3(std::fmin(p.boxLo.x, v.x), std::fmin(p.boxLo.y, v.y), std::fmin(p.boxLo.z, v.z));
+        p.boxHi = Vec3(std::fmax(p.boxHi.x, v.x), std::fmax(p.boxHi.y, v.y), std::fmax(p.boxHi.z, v.z));
+    }
+    // Room for rounding, so that a face on the box's edge is never left out.
+    const Vec3 e = (p.boxHi - p.boxLo) * 1e-3f + Vec3(1e-3f, 1e-3f, 1e-3f);
+    p.boxLo -= e, p.boxHi += e;
     ++h.count;
 }
 
@@ -115,6 +137,24 @@ float SegmentDistance(const Vec3& a, const Vec3& b, const Vec3& c)
     return Vec3Length(a + d * t - c);
 }
 
+// True when so + d * (0..most) stays off the box lo..hi (its hit box's faces lie in it).
+bool SegmentMissesBox(const Vec3& so, const Vec3& d, float most, const Vec3& lo, const Vec3& hi)
+{
+    float in = 0.0f, out = most;
+    const float o[3] = {so.x, so.y, so.z}, v[3] = {d.x, d.y, d.z}, a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    for (int i = 0; i < 3; ++i) {
+        if (v[i] == 0.0f) {
+            if (o[i] < a[i] || o[i] > b[i]) return true;
+            continue;
+        }
+        float t0 = (a[i] - o[i]) / v[i], t1 = (b[i] - o[i]) / v[i];
+        if (t0 > t1) std::swap(t0, t1);
+        in = std::fmax(in, t0), out = std::fmin(out, t1);
+        if (in > out) return true;
+    }
+    return false;
+}
+
 // Where (0..1 along it) the segment first meets the part's faces or its hit box, and the
 // face's normal in world space (either way round).
 bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t, Vec3* normal)
@@ -130,7 +170,7 @@ bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t,
         for (int k = 0; k < 3; ++k) tri[k] = mesh->Position(mesh->indices[hit.face * 3 + k]);
     }
     const CMesh& m = *p.part->meshes[0];
-    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
+    for (int k = SegmentMissesBox(so, d, best, p.boxLo, p.boxHi) ? MESH_BOX_TRIANGLES * 3 : 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
         Vec3 c[3];
         for (int j = 0; j < 3; ++j) {
             const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k + j] % MESH_BOX_CORNERS];
@@ -200,62 +240,77 @@ CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* h
     return best;
 }
 
-// True when a face of the part (of its mesh's given frame, or of its hit box) may come within
-// r of c: tested by boxes, so it may say near when nothing is, never the other way.
-bool PartNear(const HullPart& p, const Vec3& c, float r, const MeshData* mesh)
+// Distance from c to the box lo..hi (none inside it).
+float BoxDistance(const Vec3& c, const Vec3& lo, const Vec3& hi)
+{
+    const float x = std::fmax(std::fmax(lo.x - c.x, c.x - hi.x), 0.0f), y = std::fmax(std::fmax(lo.y - c.y, c.y - hi.y), 0.0f),
+                z = std::fmax(std::fmax(lo.z - c.z, c.z - hi.z), 0.0f);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+float TriDistance(const Vec3& c, const Vec3& a, const Vec3& b, const Vec3& d)
+{
+    return BoxDistance(c, Vec3(std::fmin(a.x, std::fmin(b.x, d.x)), std::fmin(a.y, std::fmin(b.y, d.y)), std::fmin(a.z, std::fmin(b.z, d.z))),
+                       Vec3(std::fmax(a.x, std::fmax(b.x, d.x)), std::fmax(a.y, std::fmax(b.y, d.y)), std::fmax(a.z, std::fmax(b.z, d.z))));
+}
+
+// How near to c (in the world) a face of the part may come, of its mesh's given frame or of
+// its hit box, up to most: measured to the faces' boxes, so it may be less than it is, never
+// more.
+float PartClearance(const HullPart& p, const Vec3& c, float most, const MeshData* mesh)
 {
     const Vec3 at = Vec3TransformCoord(c, p.toObject);
-    const Vec3 edge = Vec3TransformCoord(c + Vec3(r, 0.0f, 0.0f), p.toObject) - at;
-    const float ro = Vec3Length(edge) * 1.75f;  // room for a scale that differs by axis
-    const Vec3 lo = at - Vec3(ro, ro, ro), hi = at + Vec3(ro, ro, ro);
-    auto overlaps = [&](const Vec3& a, const Vec3& b, const Vec3& d) {
-        return std::fmax(a.x, std::fmax(b.x, d.x)) >= lo.x && std::fmin(a.x, std::fmin(b.x, d.x)) <= hi.x &&
-               std::fmax(a.y, std::fmax(b.y, d.y)) >= lo.y && std::fmin(a.y, std::fmin(b.y, d.y)) <= hi.y &&
-               std::fmax(a.z, std::fmax(b.z, d.z)) >= lo.z && std::fmin(a.z, std::fmin(b.z, d.z)) <= hi.z;
-    };
+    float best = most * p.stretch;  // in the part's own units from here on
     const CMesh& m = *p.part->meshes[0];
     auto corner = [&m](int k) {
         const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k] % MESH_BOX_CORNERS];
         return Vec3(v.x, v.y, v.z);
     };
-    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3)
-        if (overlaps(corner(k), corner(k + 1), corner(k + 2))) return true;
-    if (!mesh) return false;
-    const MeshHitTree* tree = mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
-    if (!tree || tree->nodes.empty()) {
+    if (BoxDistance(at, p.boxLo, p.boxHi) < best)
+        for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3) best = std::fmin(best, TriDistance(at, corner(k), corner(k + 1), corner(k + 2)));
+    const MeshHitTree* tree = mesh && mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
+    if (mesh && (!tree || tree->nodes.empty())) {
         const size_t faces = std::min<size_t>(mesh->faceCount, mesh->indices.size() / 3);
         const size_t verts = std::min<size_t>(mesh->vertexCount, mesh->stride ? mesh->vertices.size() / mesh->stride : 0);
         for (size_t f = 0; f < faces; ++f) {
             const unsigned a = mesh->indices[f * 3], b = mesh->indices[f * 3 + 1], d = mesh->indices[f * 3 + 2];
-            if (a < verts && b < verts && d < verts && overlaps(mesh->Position(a), mesh->Position(b), mesh->Position(d)))
-                return true;
+            if (a < verts && b < verts && d < verts) best = std::fmin(best, TriDistance(at, mesh->Position(a), mesh->Position(b), mesh->Position(d)));
         }
-        return false;
-    }
-    uint32_t stack[64];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const uint32_t i = stack[--top];
-        if (i >= tree->nodes.size()) continue;
-        const MeshHitTree::Node& n = tree->nodes[i];
-        if (n.lo.x > hi.x || n.hi.x < lo.x || n.lo.y > hi.y || n.hi.y < lo.y || n.lo.z > hi.z || n.hi.z < lo.z) continue;
-        if (n.count > 0) {
-            for (uint32_t k = n.first; k < n.first + n.count && k < tree->tris.size(); ++k)
-                if (overlaps(tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2)) return true;
-            continue;
+    } else if (tree) {
+        // Nearer child first, so that the far ones are mostly cut off.
+        uint32_t stack[64];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0 && best > 0.0f) {
+            const uint32_t i = stack[--top];
+            if (i >= tree->nodes.size()) continue;
+            const MeshHitTree::Node& n = tree->nodes[i];
+            if (BoxDistance(at, n.lo, n.hi) >= best) continue;
+            if (n.count > 0) {
+                for (uint32_t k = n.first; k < n.first + n.count && k < tree->tris.size(); ++k)
+                    best = std::fmin(best, TriDistance(at, tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2));
+                continue;
+            }
+            if (top + 2 > 64) return 0.0f;  // deeper than any tree is built: say touching
+            uint32_t nearChild = i + 1, farChild = n.first;
+            if (nearChild < tree->nodes.size() && farChild < tree->nodes.size() &&
+                BoxDistance(at, tree->nodes[farChild].lo, tree->nodes[farChild].hi) <
+                    BoxDistance(at, tree->nodes[nearChild].lo, tree->nodes[nearChild].hi))
+                std::swap(nearChild, farChild);
+            stack[top++] = farChild;
+            stack[top++] = nearChild;
         }
-        if (top + 2 > 64) return true;  // deeper than any tree is built: say near
-        stack[top++] = i + 1;
-        stack[top++] = n.first;
     }
-    return false;
+    return p.stretch > 0.0f ? best / p.stretch : 0.0f;
 }
 
-// Where a ship last found no hull within a reach (80 units, else 25): until it leaves that
-// sphere, or half a second has passed (a door moved, a hull came), its steps need no test. Ships
-// fighting round a station are most of the time well off its hull.
-constexpr float kFreeReach[] = {80.0f, 25.0f};
+// How far round where a ship last looked no hull may come (up to 150 units): until it leaves
+// that sphere, or half a second has passed (a door moved, a hull came), its steps need no test.
+// Ships fighting round a station are most of the time well off its hull.
+constexpr float kFreeMost = 80.0f;
+// Less than this is looked for again only once the ship is 10 units on from where it was
+// found: beside a hull it is tested step by step anyway.
+constexpr float kFreeShort = 25.0f;
 struct FreeSpace {
     const CUnit* unit = nullptr;
     Vec3 anchor;
@@ -273,44 +328,38 @@ bool KnownFree(const CUnit& u, const Vec3& p, float r)
     return f.unit == &u && g_GameClock.NowMs() - f.time < 500u && Vec3Length(p - f.anchor) + r < f.reach;
 }
 
-// True when no part of a hull may come within r of c.
-bool NoHullNear(const CUnit& mover, const Vec3& c, float r)
+// How near to c a part of a hull (the mover's own left out) may come, up to most.
+float HullClearance(const CUnit& mover, const Vec3& c, float most)
 {
     const int w = CObjectList::ListWorld();
-    const Vec3 reach(r, r, r);
-    bool near = false;
+    const Vec3 reach(most, most, most);
+    float best = most;
     CObjectList::ForUnitsNear(c - reach, c + reach, 0.0f, 0, [&](uint32_t i) {
         CUnit* u = CObjectList::units[w][i];
         if (u == &mover || !IsHull(u)) return false;
         const HullParts& h = PartsOf(*u);
-        for (int k = 0; k < h.count && !near; ++k) {
+        for (int k = 0; k < h.count && best > 0.0f; ++k) {
             const HullPart& p = h.parts[k];
-            if (Vec3Length(p.centre - c) > p.reach + r) continue;
+            if (Vec3Length(p.centre - c) - p.reach >= best) continue;
             // A door moves: every frame of it counts.
             const CMesh& m = *p.part->meshes[0];
             if (p.part->kind == GEFFECT_GATEDOOR && p.part != u)
-                for (int f = 0; f < m.m_SubMeshCount && !near; ++f) near = PartNear(p, c, r, m.m_SubMeshes[f]);
+                for (int f = 0; f < m.m_SubMeshCount && best > 0.0f; ++f) best = std::fmin(best, PartClearance(p, c, best, m.m_SubMeshes[f]));
             else
-                near = PartNear(p, c, r, FrameMesh(*p.part, int(p.part->currentFrame)));
+                best = std::fmin(best, PartClearance(p, c, best, FrameMesh(*p.part, int(p.part->currentFrame))));
         }
-        return near;
+        return !(best > 0.0f);
     });
-    return !near;
+    return best > 0.0f ? best : 0.0f;
 }
 
-// Looked for again only once the ship is 10 units on from where it last found a hull near:
-// beside a hull it is tested step by step anyway.
 void FindFreeSpace(const CUnit& mover)
 {
     FreeSpace& f = FreeSlot(mover);
     const uint32_t now = g_GameClock.NowMs();
-    if (f.unit == &mover && f.reach == 0.0f && now - f.time < 500u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
-    f.unit = &mover, f.anchor = mover.position, f.reach = 0.0f, f.time = now;
-    for (float r : kFreeReach)
-        if (NoHullNear(mover, mover.position, r)) {
-            f.reach = r;
-            return;
-        }
+    if (f.unit == &mover && f.reach < kFreeShort && now - f.time < 500u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
+    f.unit = &mover, f.anchor = mover.position, f.time = now;
+    f.reach = HullClearance(mover, mover.position, kFreeMost);
 }
 
 } // namespace
