@@ -40,32 +40,49 @@ bool IsHull(const CUnit* u)
 // or two parts.
 struct HullPart {
     const CGameObject* part;
+    const CMesh* mesh;  // what the rest was worked out from, with the part's matrix and scale
+    Matrix from;
+    Vec3 scale;
     Vec3 centre;
     float reach;
     Matrix toObject;
     float stretch;      // at most this many of the part's own units to one of the world's
     Vec3 boxLo, boxHi;  // round its hit box, in its own space
+    Vec3 faceLo[MESH_BOX_TRIANGLES], faceHi[MESH_BOX_TRIANGLES];  // round each face of it
 };
 struct HullParts {
     const CUnit* hull = nullptr;
     CAttachedEffect* effects[kMaxUnitEffects] = {};  // a unit made anew where one was is another
     uint32_t time = 0;
     Matrix world;
-    int count = 0;
+    int count = 0, last = 0;  // last: the parts worked out the frame before, kept while unchanged
     HullPart parts[kMaxUnitEffects + 64];
 };
 constexpr int kHullCache = 8;
 HullParts g_HullParts[kHullCache];
 int g_HullNext = 0;
 
+Vec3 BoxCorner(const CMesh& m, int k)
+{
+    const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k] % MESH_BOX_CORNERS];
+    return Vec3(v.x, v.y, v.z);
+}
+
 void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre)
 {
     const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
-    const float reach = ObjectHitReach(o);
-    if (!(reach > 0.0f) || h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
+    if (h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
     HullPart& p = h.parts[h.count];
+    if (h.count < h.last && p.part == &o && p.mesh == o.meshes[0] && p.scale == s && p.centre == centre &&
+        std::memcmp(&p.from, &o.worldMatrix, sizeof(Matrix)) == 0) {
+        ++h.count;
+        return;
+    }
+    h.last = 0;  // the parts after this one are worked out anew too
+    const float reach = ObjectHitReach(o);
+    if (!(reach > 0.0f)) return;
     if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * o.worldMatrix)) return;
-    p.part = &o, p.centre = centre, p.reach = reach;
+    p.part = &o, p.centre = centre, p.reach = reach, p.mesh = o.meshes[0], p.scale = s, p.from = o.worldMatrix;
     // The largest stretch of the inverse transform: the root of the largest row sum of its
     // square, which bounds it whatever the turn and the scale by axis.
     const Matrix& q = p.toObject;
@@ -83,6 +100,14 @@ void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre)
         p.boxLo = Vec3(std::fmin(p.boxLo.x, v.x), std::fmin(p.boxLo.y, v.y), std::fmin(p.boxLo.z, v.z));
         p.boxHi = Vec3(std::fmax(p.boxHi.x, v.x), std::fmax(p.boxHi.y, v.y), std::fmax(p.boxHi.z, v.z));
     }
+    for (int k = 0; k < MESH_BOX_TRIANGLES; ++k) {
+        p.faceLo[k] = p.faceHi[k] = BoxCorner(m, k * 3);
+        for (int j = 1; j < 3; ++j) {
+            const Vec3 c = BoxCorner(m, k * 3 + j);
+            p.faceLo[k] = Vec3(std::fmin(p.faceLo[k].x, c.x), std::fmin(p.faceLo[k].y, c.y), std::fmin(p.faceLo[k].z, c.z));
+            p.faceHi[k] = Vec3(std::fmax(p.faceHi[k].x, c.x), std::fmax(p.faceHi[k].y, c.y), std::fmax(p.faceHi[k].z, c.z));
+        }
+    }
     // Room for rounding, so that a face on the box's edge is never left out.
     const Vec3 e = (p.boxHi - p.boxLo) * 1e-3f + Vec3(1e-3f, 1e-3f, 1e-3f);
     p.boxLo -= e, p.boxHi += e;
@@ -96,8 +121,16 @@ const HullParts& PartsOf(CUnit& u)
         if (h.hull == &u && h.time == now && std::memcmp(&h.world, &u.worldMatrix, sizeof(Matrix)) == 0 &&
             std::memcmp(h.effects, u.effects, sizeof(h.effects)) == 0)
             return h;
-    HullParts& h = g_HullParts[g_HullNext];
-    g_HullNext = (g_HullNext + 1) % kHullCache;
+    HullParts* slot = nullptr;
+    for (HullParts& h : g_HullParts)
+        if (h.hull == &u) slot = &h;
+    if (!slot) {
+        slot = &g_HullParts[g_HullNext];
+        g_HullNext = (g_HullNext + 1) % kHullCache;
+        slot->count = 0;
+    }
+    HullParts& h = *slot;
+    h.last = h.hull == &u && std::memcmp(h.effects, u.effects, sizeof(h.effects)) == 0 ? h.count : 0;
     h.hull = &u, h.time = now, h.world = u.worldMatrix, h.count = 0;
     std::memcpy(h.effects, u.effects, sizeof(h.effects));
     auto origin = [](const CGameObject& o) { return Vec3(o.worldMatrix.m[3][0], o.worldMatrix.m[3][1], o.worldMatrix.m[3][2]); };
@@ -240,18 +273,21 @@ CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* h
     return best;
 }
 
-// Distance from c to the box lo..hi (none inside it).
-float BoxDistance(const Vec3& c, const Vec3& lo, const Vec3& hi)
+// Squared distance from c to the box lo..hi (none inside it).
+inline float BoxDistance2(const Vec3& c, const Vec3& lo, const Vec3& hi)
 {
-    const float x = std::fmax(std::fmax(lo.x - c.x, c.x - hi.x), 0.0f), y = std::fmax(std::fmax(lo.y - c.y, c.y - hi.y), 0.0f),
-                z = std::fmax(std::fmax(lo.z - c.z, c.z - hi.z), 0.0f);
-    return std::sqrt(x * x + y * y + z * z);
+    const float x = lo.x - c.x > 0.0f ? lo.x - c.x : (c.x - hi.x > 0.0f ? c.x - hi.x : 0.0f);
+    const float y = lo.y - c.y > 0.0f ? lo.y - c.y : (c.y - hi.y > 0.0f ? c.y - hi.y : 0.0f);
+    const float z = lo.z - c.z > 0.0f ? lo.z - c.z : (c.z - hi.z > 0.0f ? c.z - hi.z : 0.0f);
+    return x * x + y * y + z * z;
 }
 
-float TriDistance(const Vec3& c, const Vec3& a, const Vec3& b, const Vec3& d)
+inline float TriDistance2(const Vec3& c, const Vec3& a, const Vec3& b, const Vec3& d)
 {
-    return BoxDistance(c, Vec3(std::fmin(a.x, std::fmin(b.x, d.x)), std::fmin(a.y, std::fmin(b.y, d.y)), std::fmin(a.z, std::fmin(b.z, d.z))),
-                       Vec3(std::fmax(a.x, std::fmax(b.x, d.x)), std::fmax(a.y, std::fmax(b.y, d.y)), std::fmax(a.z, std::fmax(b.z, d.z))));
+    auto lo = [](float p, float q, float r) { return p < q ? (p < r ? p : r) : (q < r ? q : r); };
+    auto hi = [](float p, float q, float r) { return p > q ? (p > r ? p : r) : (q > r ? q : r); };
+    return BoxDistance2(c, Vec3(lo(a.x, b.x, d.x), lo(a.y, b.y, d.y), lo(a.z, b.z, d.z)),
+                        Vec3(hi(a.x, b.x, d.x), hi(a.y, b.y, d.y), hi(a.z, b.z, d.z)));
 }
 
 // How near to c (in the world) a face of the part may come, of its mesh's given frame or of
@@ -260,51 +296,48 @@ float TriDistance(const Vec3& c, const Vec3& a, const Vec3& b, const Vec3& d)
 float PartClearance(const HullPart& p, const Vec3& c, float most, const MeshData* mesh)
 {
     const Vec3 at = Vec3TransformCoord(c, p.toObject);
-    float best = most * p.stretch;  // in the part's own units from here on
-    const CMesh& m = *p.part->meshes[0];
-    auto corner = [&m](int k) {
-        const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k] % MESH_BOX_CORNERS];
-        return Vec3(v.x, v.y, v.z);
-    };
-    if (BoxDistance(at, p.boxLo, p.boxHi) < best)
-        for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3) best = std::fmin(best, TriDistance(at, corner(k), corner(k + 1), corner(k + 2)));
+    const float reach = most * p.stretch;  // in the part's own units from here on
+    float best = reach * reach;            // squared
+    if (BoxDistance2(at, p.boxLo, p.boxHi) < best)
+        for (int k = 0; k < MESH_BOX_TRIANGLES; ++k) best = std::fmin(best, BoxDistance2(at, p.faceLo[k], p.faceHi[k]));
     const MeshHitTree* tree = mesh && mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
     if (mesh && (!tree || tree->nodes.empty())) {
         const size_t faces = std::min<size_t>(mesh->faceCount, mesh->indices.size() / 3);
         const size_t verts = std::min<size_t>(mesh->vertexCount, mesh->stride ? mesh->vertices.size() / mesh->stride : 0);
         for (size_t f = 0; f < faces; ++f) {
             const unsigned a = mesh->indices[f * 3], b = mesh->indices[f * 3 + 1], d = mesh->indices[f * 3 + 2];
-            if (a < verts && b < verts && d < verts) best = std::fmin(best, TriDistance(at, mesh->Position(a), mesh->Position(b), mesh->Position(d)));
+            if (a < verts && b < verts && d < verts) best = std::fmin(best, TriDistance2(at, mesh->Position(a), mesh->Position(b), mesh->Position(d)));
         }
     } else if (tree) {
         // Nearer child first, so that the far ones are mostly cut off.
-        uint32_t stack[64];
+        const size_t nodes = tree->nodes.size(), tris = tree->tris.size();
+        struct Open {
+            uint32_t node;
+            float d2;
+        } stack[64];
         int top = 0;
-        stack[top++] = 0;
+        stack[top++] = {0, BoxDistance2(at, tree->nodes[0].lo, tree->nodes[0].hi)};
         while (top > 0 && best > 0.0f) {
-            const uint32_t i = stack[--top];
-            if (i >= tree->nodes.size()) continue;
-            const MeshHitTree::Node& n = tree->nodes[i];
-            if (BoxDistance(at, n.lo, n.hi) >= best) continue;
+            const Open o = stack[--top];
+            if (o.d2 >= best) continue;
+            const MeshHitTree::Node& n = tree->nodes[o.node];
             if (n.count > 0) {
-                for (uint32_t k = n.first; k < n.first + n.count && k < tree->tris.size(); ++k)
-                    best = std::fmin(best, TriDistance(at, tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2));
+                for (uint32_t k = n.first; k < n.first + n.count && k < tris; ++k)
+                    best = std::fmin(best, TriDistance2(at, tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2));
                 continue;
             }
-            if (top + 2 > 64) return 0.0f;  // deeper than any tree is built: say touching
-            uint32_t nearChild = i + 1, farChild = n.first;
-            if (nearChild < tree->nodes.size() && farChild < tree->nodes.size() &&
-                BoxDistance(at, tree->nodes[farChild].lo, tree->nodes[farChild].hi) <
-                    BoxDistance(at, tree->nodes[nearChild].lo, tree->nodes[nearChild].hi))
-                std::swap(nearChild, farChild);
-            stack[top++] = farChild;
-            stack[top++] = nearChild;
+            if (top + 2 > 64 || o.node + 1 >= nodes || n.first >= nodes) return 0.0f;  // no tree is built so: say touching
+            Open a = {o.node + 1, BoxDistance2(at, tree->nodes[o.node + 1].lo, tree->nodes[o.node + 1].hi)};
+            Open b = {n.first, BoxDistance2(at, tree->nodes[n.first].lo, tree->nodes[n.first].hi)};
+            if (b.d2 < a.d2) std::swap(a, b);
+            if (b.d2 < best) stack[top++] = b;
+            if (a.d2 < best) stack[top++] = a;
         }
     }
-    return p.stretch > 0.0f ? best / p.stretch : 0.0f;
+    return p.stretch > 0.0f ? std::sqrt(best) / p.stretch : 0.0f;
 }
 
-// How far round where a ship last looked no hull may come (up to 150 units): until it leaves
+// How far round where a ship last looked no hull may come (up to 80 units): until it leaves
 // that sphere, or half a second has passed (a door moved, a hull came), its steps need no test.
 // Ships fighting round a station are most of the time well off its hull.
 constexpr float kFreeMost = 80.0f;
