@@ -282,24 +282,57 @@ inline float BoxDistance2(const Vec3& c, const Vec3& lo, const Vec3& hi)
     return x * x + y * y + z * z;
 }
 
-inline float TriDistance2(const Vec3& c, const Vec3& a, const Vec3& b, const Vec3& d)
+// Squared distance from p to the triangle a b c (its nearest point by the region p lies in).
+inline float TriDistance2(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c)
 {
-    auto lo = [](float p, float q, float r) { return p < q ? (p < r ? p : r) : (q < r ? q : r); };
-    auto hi = [](float p, float q, float r) { return p > q ? (p > r ? p : r) : (q > r ? q : r); };
-    return BoxDistance2(c, Vec3(lo(a.x, b.x, d.x), lo(a.y, b.y, d.y), lo(a.z, b.z, d.z)),
-                        Vec3(hi(a.x, b.x, d.x), hi(a.y, b.y, d.y), hi(a.z, b.z, d.z)));
+    const Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = Vec3Dot(ab, ap), d2 = Vec3Dot(ac, ap);
+    if (d1 <= 0.0f && d2 <= 0.0f) return Vec3LengthSq(ap);
+    const Vec3 bp = p - b;
+    const float d3 = Vec3Dot(ab, bp), d4 = Vec3Dot(ac, bp);
+    if (d3 >= 0.0f && d4 <= d3) return Vec3LengthSq(bp);
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
+        const float den = d1 - d3;
+        return Vec3LengthSq(ap - ab * (den != 0.0f ? d1 / den : 0.0f));
+    }
+    const Vec3 cp = p - c;
+    const float d5 = Vec3Dot(ab, cp), d6 = Vec3Dot(ac, cp);
+    if (d6 >= 0.0f && d5 <= d6) return Vec3LengthSq(cp);
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
+        const float den = d2 - d6;
+        return Vec3LengthSq(ap - ac * (den != 0.0f ? d2 / den : 0.0f));
+    }
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f) {
+        const float den = (d4 - d3) + (d5 - d6);
+        return Vec3LengthSq(bp - (c - b) * (den != 0.0f ? (d4 - d3) / den : 0.0f));
+    }
+    const float sum = va + vb + vc;
+    if (!(sum != 0.0f)) {  // a face with no area: by its box
+        auto lo = [](float p, float q, float r) { return p < q ? (p < r ? p : r) : (q < r ? q : r); };
+        auto hi = [](float p, float q, float r) { return p > q ? (p > r ? p : r) : (q > r ? q : r); };
+        return BoxDistance2(p, Vec3(lo(a.x, b.x, c.x), lo(a.y, b.y, c.y), lo(a.z, b.z, c.z)),
+                            Vec3(hi(a.x, b.x, c.x), hi(a.y, b.y, c.y), hi(a.z, b.z, c.z)));
+    }
+    const float v = vb / sum, w = vc / sum;
+    return Vec3LengthSq(ap - ab * v - ac * w);
 }
 
 // How near to c (in the world) a face of the part may come, of its mesh's given frame or of
-// its hit box, up to most: measured to the faces' boxes, so it may be less than it is, never
-// more.
+// its hit box, up to most: the part's stretch may make it less than it is, never more.
 float PartClearance(const HullPart& p, const Vec3& c, float most, const MeshData* mesh)
 {
     const Vec3 at = Vec3TransformCoord(c, p.toObject);
     const float reach = most * p.stretch;  // in the part's own units from here on
     float best = reach * reach;            // squared
     if (BoxDistance2(at, p.boxLo, p.boxHi) < best)
-        for (int k = 0; k < MESH_BOX_TRIANGLES; ++k) best = std::fmin(best, BoxDistance2(at, p.faceLo[k], p.faceHi[k]));
+        for (int k = 0; k < MESH_BOX_TRIANGLES; ++k)
+            if (BoxDistance2(at, p.faceLo[k], p.faceHi[k]) < best) {
+                const CMesh& m = *p.part->meshes[0];
+                best = std::fmin(best, TriDistance2(at, BoxCorner(m, k * 3), BoxCorner(m, k * 3 + 1), BoxCorner(m, k * 3 + 2)));
+            }
     const MeshHitTree* tree = mesh && mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
     if (mesh && (!tree || tree->nodes.empty())) {
         const size_t faces = std::min<size_t>(mesh->faceCount, mesh->indices.size() / 3);
@@ -334,13 +367,14 @@ float PartClearance(const HullPart& p, const Vec3& c, float most, const MeshData
             if (a.d2 < best) stack[top++] = a;
         }
     }
-    return p.stretch > 0.0f ? std::sqrt(best) / p.stretch : 0.0f;
+    // A hair less, for the rounding of the sums above.
+    return p.stretch > 0.0f ? std::fmax(std::sqrt(best) / p.stretch * 0.9999f - 0.01f, 0.0f) : 0.0f;
 }
 
-// How far round where a ship last looked no hull may come (up to 80 units): until it leaves
+// How far round where a ship last looked no hull may come (up to 50 units): until it leaves
 // that sphere, or half a second has passed (a door moved, a hull came), its steps need no test.
 // Ships fighting round a station are most of the time well off its hull.
-constexpr float kFreeMost = 80.0f;
+constexpr float kFreeMost = 50.0f;
 // Less than this is looked for again only once the ship is 10 units on from where it was
 // found: beside a hull it is tested step by step anyway.
 constexpr float kFreeShort = 25.0f;
