@@ -383,6 +383,7 @@ struct FreeSpace {
     Vec3 anchor;
     float reach = 0.0f;
     uint32_t time = 0;
+    int open = 0;  // the way out of a hull found open last
 };
 FreeSpace g_FreeSpace[1024];
 
@@ -433,20 +434,37 @@ void FindFreeSpace(const CUnit& mover)
 
 bool g_HullGuardOn = true;
 
-// A centre already inside (put there by a script, or by a part that grew over it) may leave.
-bool HullEncloses(CUnit& hull, const Vec3& point)
+namespace {
+
+// A centre already inside (put there by a script, or by a part that grew over it) may leave:
+// the hull lies every way out of it. The way found open last time is tried first (a ship held
+// at a hull is asked every frame, from much the same place); all must be closed all the same.
+bool EnclosedFrom(CUnit& hull, const Vec3& point, int* open)
 {
     const float reach = (hull.HitReach() > hull.boundsRadius ? hull.HitReach() : hull.boundsRadius) * 2.0f +
                         Vec3Length(point - hull.position);
-    for (int i = 0; i < 14; ++i) {
+    const int first = *open >= 0 && *open < 14 ? *open : 0;
+    for (int k = 0; k < 14; ++k) {
+        const int i = k == 0 ? first : (k <= first ? k - 1 : k);
         const Vec3 dir = i < 6 ? Vec3(i == 0 ? 1.0f : (i == 1 ? -1.0f : 0.0f), i == 2 ? 1.0f : (i == 3 ? -1.0f : 0.0f),
                                       i == 4 ? 1.0f : (i == 5 ? -1.0f : 0.0f))
                                : Vec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
         const Vec3 segment[2] = {point, point + Vec3Normalize(dir) * reach};
         Vec3 at;
-        if (!FirstCrossing(hull, segment[0], segment[1], &at)) return false;
+        if (!FirstCrossing(hull, segment[0], segment[1], &at)) {
+            *open = i;
+            return false;
+        }
     }
     return true;
+}
+
+} // namespace
+
+bool HullEncloses(CUnit& hull, const Vec3& point)
+{
+    int open = 0;
+    return EnclosedFrom(hull, point, &open);
 }
 
 namespace {
@@ -509,7 +527,7 @@ void MoveHeld(CUnit& unit, const Vec3& step)
         const Vec3 dir = rest / len;
         Vec3 hit, n;
         CUnit* hull = NearestHull(unit.position, unit.position + dir * (len + skin), &unit, &hit, &n);
-        if (!hull || HullEncloses(*hull, unit.position)) {
+        if (!hull || EnclosedFrom(*hull, unit.position, &FreeSlot(unit).open)) {
             unit.position += rest;
             return;
         }
