@@ -515,8 +515,10 @@ void MoveHeld(CUnit& unit, const Vec3& step)
     // The centre keeps the nose's length from a hull ahead, so that the view from the
     // cockpit stays outside too.
     const float skin = unit.boxPoints[0].z > 1.0f ? unit.boxPoints[0].z : 1.0f;
-    if (!KnownFree(unit, unit.position, Vec3Length(step) + skin)) FindFreeSpace(unit);
-    if (KnownFree(unit, unit.position, Vec3Length(step) + skin)) {
+    const float need = Vec3Length(step) + skin;
+    bool free = KnownFree(unit, unit.position, need);
+    if (!free) FindFreeSpace(unit), free = KnownFree(unit, unit.position, need);
+    if (free) {
         unit.position += step;
         return;
     }
