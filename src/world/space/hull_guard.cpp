@@ -33,6 +33,25 @@ bool IsHull(const CUnit* u)
     return u && IsStationKindValue(u->kind) && u->IsAlive();
 }
 
+// Each hull (the mover left out) that may reach into the box lo..hi, until f says stop. Hulls
+// are few beside the ships round them: they are looked at directly, each skipped only when the
+// unit list's sphere of it, with that list's slack, lies off the box (a body too big for the
+// list's grid never is).
+template <typename F>
+void ForHullsNear(const Vec3& lo, const Vec3& hi, const CUnit* mover, F f)
+{
+    const int w = CObjectList::ListWorld();
+    for (uint32_t i = 0; i < CObjectList::unitCount[w]; ++i) {
+        CUnit* u = CObjectList::units[w][i];
+        if (u == mover || !IsHull(u)) continue;
+        const float r = u->boundsRadius * std::fmax(std::fabs(u->scale.x), std::fmax(std::fabs(u->scale.y), std::fabs(u->scale.z))) + 64.0f;
+        const Vec3& p = u->position;
+        if (r < 256.0f + 64.0f && std::fabs(p.x) <= 1e7f && std::fabs(p.y) <= 1e7f && std::fabs(p.z) <= 1e7f && (p.x + r < lo.x || p.x - r > hi.x || p.y + r < lo.y || p.y - r > hi.y || p.z + r < lo.z || p.z - r > hi.z))
+            continue;
+        if (f(*u)) return;
+    }
+}
+
 // The parts of a hull that a ray meets, as the unit's own test tries them (its doors, lit
 // and added parts, its rock, the connector at each of its places, its bay, its own mesh), each
 // with the sphere its hits lie in and its hit transform. Worked out once a frame for each
@@ -253,19 +272,16 @@ bool FirstCrossing(CUnit& u, const Vec3& from, const Vec3& to, Vec3* hit, Vec3* 
 // The nearest hull the segment crosses, the mover left out.
 CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* hit, Vec3* normal = nullptr)
 {
-    const int w = CObjectList::ListWorld();
     const Vec3 lo(std::fmin(from.x, to.x), std::fmin(from.y, to.y), std::fmin(from.z, to.z));
     const Vec3 hi(std::fmax(from.x, to.x), std::fmax(from.y, to.y), std::fmax(from.z, to.z));
     CUnit* best = nullptr;
     float bestDistance = 0.0f;
-    CObjectList::ForUnitsNear(lo, hi, 0.0f, 0, [&](uint32_t i) {
-        CUnit* u = CObjectList::units[w][i];
-        if (u == mover || !IsHull(u)) return false;
+    ForHullsNear(lo, hi, mover, [&](CUnit& u) {
         Vec3 at, n;
-        if (!FirstCrossing(*u, from, to, &at, &n)) return false;
+        if (!FirstCrossing(u, from, to, &at, &n)) return false;
         const float distance = Vec3Length(at - from);
         if (!best || distance < bestDistance) {
-            best = u, bestDistance = distance, *hit = at;
+            best = &u, bestDistance = distance, *hit = at;
             if (normal) *normal = n;
         }
         return false;
@@ -399,19 +415,16 @@ bool KnownFree(const CUnit& u, const Vec3& p, float r)
 // How near to c a part of a hull (the mover's own left out) may come, up to most.
 float HullClearance(const CUnit& mover, const Vec3& c, float most)
 {
-    const int w = CObjectList::ListWorld();
     const Vec3 reach(most, most, most);
     float best = most;
-    CObjectList::ForUnitsNear(c - reach, c + reach, 0.0f, 0, [&](uint32_t i) {
-        CUnit* u = CObjectList::units[w][i];
-        if (u == &mover || !IsHull(u)) return false;
-        const HullParts& h = PartsOf(*u);
+    ForHullsNear(c - reach, c + reach, &mover, [&](CUnit& u) {
+        const HullParts& h = PartsOf(u);
         for (int k = 0; k < h.count && best > 0.0f; ++k) {
             const HullPart& p = h.parts[k];
             if (Vec3Length(p.centre - c) - p.reach >= best) continue;
             // A door moves: every frame of it counts.
             const CMesh& m = *p.part->meshes[0];
-            if (p.part->kind == GEFFECT_GATEDOOR && p.part != u)
+            if (p.part->kind == GEFFECT_GATEDOOR && p.part != &u)
                 for (int f = 0; f < m.m_SubMeshCount && best > 0.0f; ++f) best = std::fmin(best, PartClearance(p, c, best, m.m_SubMeshes[f]));
             else
                 best = std::fmin(best, PartClearance(p, c, best, FrameMesh(*p.part, int(p.part->currentFrame))));
