@@ -54,9 +54,9 @@ void ForHullsNear(const Vec3& lo, const Vec3& hi, const CUnit* mover, F f)
 
 // The parts of a hull that a ray meets, as the unit's own test tries them (its doors, lit
 // and added parts, its rock, the connector at each of its places, its bay, its own mesh), each
-// with the sphere its hits lie in and its hit transform. Worked out once a frame for each
-// hull: the guard asks at every ship's every step, and most steps pass far from all but one
-// or two parts.
+// with the sphere its hits lie in and its hit transform. Looked over once a frame for each
+// hull and worked out anew only where a part moved, turned or changed size: the guard asks at
+// every ship's every step, and most steps pass far from all but one or two parts.
 struct HullPart {
     const CGameObject* part;
     const CMesh* mesh;  // what the rest was worked out from, with the part's matrix and scale
