@@ -33,37 +33,103 @@ bool IsHull(const CUnit* u)
     return u && IsStationKindValue(u->kind) && u->IsAlive();
 }
 
+// Each hull (the mover left out) that may reach into the box lo..hi, until f says stop. Hulls
+// are few beside the ships round them: they are looked at directly, each skipped only when the
+// unit list's sphere of it, with that list's slack, lies off the box (a body too big for the
+// list's grid never is).
+template <typename F>
+void ForHullsNear(const Vec3& lo, const Vec3& hi, const CUnit* mover, F f)
+{
+    const int w = CObjectList::ListWorld();
+    for (uint32_t i = 0; i < CObjectList::unitCount[w]; ++i) {
+        CUnit* u = CObjectList::units[w][i];
+        if (u == mover || !IsHull(u)) continue;
+        const float r = u->boundsRadius * std::fmax(std::fabs(u->scale.x), std::fmax(std::fabs(u->scale.y), std::fabs(u->scale.z))) + 64.0f;
+        const Vec3& p = u->position;
+        if (r < 256.0f + 64.0f && std::fabs(p.x) <= 1e7f && std::fabs(p.y) <= 1e7f && std::fabs(p.z) <= 1e7f && (p.x + r < lo.x || p.x - r > hi.x || p.y + r < lo.y || p.y - r > hi.y || p.z + r < lo.z || p.z - r > hi.z))
+            continue;
+        if (f(*u)) return;
+    }
+}
+
 // The parts of a hull that a ray meets, as the unit's own test tries them (its doors, lit
 // and added parts, its rock, the connector at each of its places, its bay, its own mesh), each
-// with the sphere its hits lie in and its hit transform. Worked out once a frame for each
-// hull: the guard asks at every ship's every step, and most steps pass far from all but one
-// or two parts.
+// with the sphere its hits lie in and its hit transform. Looked over once a frame for each
+// hull and worked out anew only where a part moved, turned or changed size: the guard asks at
+// every ship's every step, and most steps pass far from all but one or two parts.
 struct HullPart {
     const CGameObject* part;
+    const CMesh* mesh;  // what the rest was worked out from, with the part's matrix and scale
+    Matrix from;
+    Vec3 scale;
     Vec3 centre;
     float reach;
     Matrix toObject;
+    float stretch;      // at most this many of the part's own units to one of the world's
+    Vec3 boxLo, boxHi;  // round its hit box, in its own space
+    Vec3 faceLo[MESH_BOX_TRIANGLES], faceHi[MESH_BOX_TRIANGLES];  // round each face of it
 };
 struct HullParts {
     const CUnit* hull = nullptr;
     CAttachedEffect* effects[kMaxUnitEffects] = {};  // a unit made anew where one was is another
     uint32_t time = 0;
     Matrix world;
-    int count = 0;
+    int count = 0, last = 0;  // last: the parts worked out the frame before, kept while unchanged
     HullPart parts[kMaxUnitEffects + 64];
 };
 constexpr int kHullCache = 8;
 HullParts g_HullParts[kHullCache];
 int g_HullNext = 0;
 
+Vec3 BoxCorner(const CMesh& m, int k)
+{
+    const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k] % MESH_BOX_CORNERS];
+    return Vec3(v.x, v.y, v.z);
+}
+
 void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre)
 {
     const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
-    const float reach = ObjectHitReach(o);
-    if (!(reach > 0.0f) || h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
+    if (h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
     HullPart& p = h.parts[h.count];
+    if (h.count < h.last && p.part == &o && p.mesh == o.meshes[0] && p.scale == s && p.centre == centre &&
+        std::memcmp(&p.from, &o.worldMatrix, sizeof(Matrix)) == 0) {
+        ++h.count;
+        return;
+    }
+    h.last = 0;  // the parts after this one are worked out anew too
+    const float reach = ObjectHitReach(o);
+    if (!(reach > 0.0f)) return;
     if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * o.worldMatrix)) return;
-    p.part = &o, p.centre = centre, p.reach = reach;
+    p.part = &o, p.centre = centre, p.reach = reach, p.mesh = o.meshes[0], p.scale = s, p.from = o.worldMatrix;
+    // The largest stretch of the inverse transform: the root of the largest row sum of its
+    // square, which bounds it whatever the turn and the scale by axis.
+    const Matrix& q = p.toObject;
+    float most = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        float sum = 0.0f;
+        for (int j = 0; j < 3; ++j)
+            sum += std::fabs(q.m[0][i] * q.m[0][j] + q.m[1][i] * q.m[1][j] + q.m[2][i] * q.m[2][j]);
+        most = std::fmax(most, sum);
+    }
+    p.stretch = std::sqrt(most);
+    const CMesh& m = *o.meshes[0];
+    p.boxLo = p.boxHi = Vec3(m.m_BoxVertices[0].x, m.m_BoxVertices[0].y, m.m_BoxVertices[0].z);
+    for (const MeshLVertex& v : m.m_BoxVertices) {
+        p.boxLo = Vec3(std::fmin(p.boxLo.x, v.x), std::fmin(p.boxLo.y, v.y), std::fmin(p.boxLo.z, v.z));
+        p.boxHi = Vec3(std::fmax(p.boxHi.x, v.x), std::fmax(p.boxHi.y, v.y), std::fmax(p.boxHi.z, v.z));
+    }
+    for (int k = 0; k < MESH_BOX_TRIANGLES; ++k) {
+        p.faceLo[k] = p.faceHi[k] = BoxCorner(m, k * 3);
+        for (int j = 1; j < 3; ++j) {
+            const Vec3 c = BoxCorner(m, k * 3 + j);
+            p.faceLo[k] = Vec3(std::fmin(p.faceLo[k].x, c.x), std::fmin(p.faceLo[k].y, c.y), std::fmin(p.faceLo[k].z, c.z));
+            p.faceHi[k] = Vec3(std::fmax(p.faceHi[k].x, c.x), std::fmax(p.faceHi[k].y, c.y), std::fmax(p.faceHi[k].z, c.z));
+        }
+    }
+    // Room for rounding, so that a face on the box's edge is never left out.
+    const Vec3 e = (p.boxHi - p.boxLo) * 1e-3f + Vec3(1e-3f, 1e-3f, 1e-3f);
+    p.boxLo -= e, p.boxHi += e;
     ++h.count;
 }
 
@@ -74,8 +140,16 @@ const HullParts& PartsOf(CUnit& u)
         if (h.hull == &u && h.time == now && std::memcmp(&h.world, &u.worldMatrix, sizeof(Matrix)) == 0 &&
             std::memcmp(h.effects, u.effects, sizeof(h.effects)) == 0)
             return h;
-    HullParts& h = g_HullParts[g_HullNext];
-    g_HullNext = (g_HullNext + 1) % kHullCache;
+    HullParts* slot = nullptr;
+    for (HullParts& h : g_HullParts)
+        if (h.hull == &u) slot = &h;
+    if (!slot) {
+        slot = &g_HullParts[g_HullNext];
+        g_HullNext = (g_HullNext + 1) % kHullCache;
+        slot->count = 0;
+    }
+    HullParts& h = *slot;
+    h.last = h.hull == &u && std::memcmp(h.effects, u.effects, sizeof(h.effects)) == 0 ? h.count : 0;
     h.hull = &u, h.time = now, h.world = u.worldMatrix, h.count = 0;
     std::memcpy(h.effects, u.effects, sizeof(h.effects));
     auto origin = [](const CGameObject& o) { return Vec3(o.worldMatrix.m[3][0], o.worldMatrix.m[3][1], o.worldMatrix.m[3][2]); };
@@ -115,6 +189,24 @@ float SegmentDistance(const Vec3& a, const Vec3& b, const Vec3& c)
     return Vec3Length(a + d * t - c);
 }
 
+// True when so + d * (0..most) stays off the box lo..hi (its hit box's faces lie in it).
+bool SegmentMissesBox(const Vec3& so, const Vec3& d, float most, const Vec3& lo, const Vec3& hi)
+{
+    float in = 0.0f, out = most;
+    const float o[3] = {so.x, so.y, so.z}, v[3] = {d.x, d.y, d.z}, a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    for (int i = 0; i < 3; ++i) {
+        if (v[i] == 0.0f) {
+            if (o[i] < a[i] || o[i] > b[i]) return true;
+            continue;
+        }
+        float t0 = (a[i] - o[i]) / v[i], t1 = (b[i] - o[i]) / v[i];
+        if (t0 > t1) std::swap(t0, t1);
+        in = std::fmax(in, t0), out = std::fmin(out, t1);
+        if (in > out) return true;
+    }
+    return false;
+}
+
 // Where (0..1 along it) the segment first meets the part's faces or its hit box, and the
 // face's normal in world space (either way round).
 bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t, Vec3* normal)
@@ -130,7 +222,7 @@ bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t,
         for (int k = 0; k < 3; ++k) tri[k] = mesh->Position(mesh->indices[hit.face * 3 + k]);
     }
     const CMesh& m = *p.part->meshes[0];
-    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
+    for (int k = SegmentMissesBox(so, d, best, p.boxLo, p.boxHi) ? MESH_BOX_TRIANGLES * 3 : 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
         Vec3 c[3];
         for (int j = 0; j < 3; ++j) {
             const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k + j] % MESH_BOX_CORNERS];
@@ -180,19 +272,16 @@ bool FirstCrossing(CUnit& u, const Vec3& from, const Vec3& to, Vec3* hit, Vec3* 
 // The nearest hull the segment crosses, the mover left out.
 CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* hit, Vec3* normal = nullptr)
 {
-    const int w = CObjectList::ListWorld();
     const Vec3 lo(std::fmin(from.x, to.x), std::fmin(from.y, to.y), std::fmin(from.z, to.z));
     const Vec3 hi(std::fmax(from.x, to.x), std::fmax(from.y, to.y), std::fmax(from.z, to.z));
     CUnit* best = nullptr;
     float bestDistance = 0.0f;
-    CObjectList::ForUnitsNear(lo, hi, 0.0f, 0, [&](uint32_t i) {
-        CUnit* u = CObjectList::units[w][i];
-        if (u == mover || !IsHull(u)) return false;
+    ForHullsNear(lo, hi, mover, [&](CUnit& u) {
         Vec3 at, n;
-        if (!FirstCrossing(*u, from, to, &at, &n)) return false;
+        if (!FirstCrossing(u, from, to, &at, &n)) return false;
         const float distance = Vec3Length(at - from);
         if (!best || distance < bestDistance) {
-            best = u, bestDistance = distance, *hit = at;
+            best = &u, bestDistance = distance, *hit = at;
             if (normal) *normal = n;
         }
         return false;
@@ -200,67 +289,117 @@ CUnit* NearestHull(const Vec3& from, const Vec3& to, const CUnit* mover, Vec3* h
     return best;
 }
 
-// True when a face of the part (of its mesh's given frame, or of its hit box) may come within
-// r of c: tested by boxes, so it may say near when nothing is, never the other way.
-bool PartNear(const HullPart& p, const Vec3& c, float r, const MeshData* mesh)
+// Squared distance from c to the box lo..hi (none inside it).
+inline float BoxDistance2(const Vec3& c, const Vec3& lo, const Vec3& hi)
+{
+    const float x = lo.x - c.x > 0.0f ? lo.x - c.x : (c.x - hi.x > 0.0f ? c.x - hi.x : 0.0f);
+    const float y = lo.y - c.y > 0.0f ? lo.y - c.y : (c.y - hi.y > 0.0f ? c.y - hi.y : 0.0f);
+    const float z = lo.z - c.z > 0.0f ? lo.z - c.z : (c.z - hi.z > 0.0f ? c.z - hi.z : 0.0f);
+    return x * x + y * y + z * z;
+}
+
+// Squared distance from p to the triangle a b c (its nearest point by the region p lies in).
+inline float TriDistance2(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c)
+{
+    const Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = Vec3Dot(ab, ap), d2 = Vec3Dot(ac, ap);
+    if (d1 <= 0.0f && d2 <= 0.0f) return Vec3LengthSq(ap);
+    const Vec3 bp = p - b;
+    const float d3 = Vec3Dot(ab, bp), d4 = Vec3Dot(ac, bp);
+    if (d3 >= 0.0f && d4 <= d3) return Vec3LengthSq(bp);
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
+        const float den = d1 - d3;
+        return Vec3LengthSq(ap - ab * (den != 0.0f ? d1 / den : 0.0f));
+    }
+    const Vec3 cp = p - c;
+    const float d5 = Vec3Dot(ab, cp), d6 = Vec3Dot(ac, cp);
+    if (d6 >= 0.0f && d5 <= d6) return Vec3LengthSq(cp);
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
+        const float den = d2 - d6;
+        return Vec3LengthSq(ap - ac * (den != 0.0f ? d2 / den : 0.0f));
+    }
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f) {
+        const float den = (d4 - d3) + (d5 - d6);
+        return Vec3LengthSq(bp - (c - b) * (den != 0.0f ? (d4 - d3) / den : 0.0f));
+    }
+    const float sum = va + vb + vc;
+    if (!(sum != 0.0f)) {  // a face with no area: by its box
+        auto lo = [](float p, float q, float r) { return p < q ? (p < r ? p : r) : (q < r ? q : r); };
+        auto hi = [](float p, float q, float r) { return p > q ? (p > r ? p : r) : (q > r ? q : r); };
+        return BoxDistance2(p, Vec3(lo(a.x, b.x, c.x), lo(a.y, b.y, c.y), lo(a.z, b.z, c.z)),
+                            Vec3(hi(a.x, b.x, c.x), hi(a.y, b.y, c.y), hi(a.z, b.z, c.z)));
+    }
+    const float v = vb / sum, w = vc / sum;
+    return Vec3LengthSq(ap - ab * v - ac * w);
+}
+
+// How near to c (in the world) a face of the part may come, of its mesh's given frame or of
+// its hit box, up to most: the part's stretch may make it less than it is, never more.
+float PartClearance(const HullPart& p, const Vec3& c, float most, const MeshData* mesh)
 {
     const Vec3 at = Vec3TransformCoord(c, p.toObject);
-    const Vec3 edge = Vec3TransformCoord(c + Vec3(r, 0.0f, 0.0f), p.toObject) - at;
-    const float ro = Vec3Length(edge) * 1.75f;  // room for a scale that differs by axis
-    const Vec3 lo = at - Vec3(ro, ro, ro), hi = at + Vec3(ro, ro, ro);
-    auto overlaps = [&](const Vec3& a, const Vec3& b, const Vec3& d) {
-        return std::fmax(a.x, std::fmax(b.x, d.x)) >= lo.x && std::fmin(a.x, std::fmin(b.x, d.x)) <= hi.x &&
-               std::fmax(a.y, std::fmax(b.y, d.y)) >= lo.y && std::fmin(a.y, std::fmin(b.y, d.y)) <= hi.y &&
-               std::fmax(a.z, std::fmax(b.z, d.z)) >= lo.z && std::fmin(a.z, std::fmin(b.z, d.z)) <= hi.z;
-    };
-    const CMesh& m = *p.part->meshes[0];
-    auto corner = [&m](int k) {
-        const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k] % MESH_BOX_CORNERS];
-        return Vec3(v.x, v.y, v.z);
-    };
-    for (int k = 0; k < MESH_BOX_TRIANGLES * 3; k += 3)
-        if (overlaps(corner(k), corner(k + 1), corner(k + 2))) return true;
-    if (!mesh) return false;
-    const MeshHitTree* tree = mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
-    if (!tree || tree->nodes.empty()) {
+    const float reach = most * p.stretch;  // in the part's own units from here on
+    float best = reach * reach;            // squared
+    if (BoxDistance2(at, p.boxLo, p.boxHi) < best)
+        for (int k = 0; k < MESH_BOX_TRIANGLES; ++k)
+            if (BoxDistance2(at, p.faceLo[k], p.faceHi[k]) < best) {
+                const CMesh& m = *p.part->meshes[0];
+                best = std::fmin(best, TriDistance2(at, BoxCorner(m, k * 3), BoxCorner(m, k * 3 + 1), BoxCorner(m, k * 3 + 2)));
+            }
+    const MeshHitTree* tree = mesh && mesh->faceCount >= 16 ? mesh->HitTree() : nullptr;
+    if (mesh && (!tree || tree->nodes.empty())) {
         const size_t faces = std::min<size_t>(mesh->faceCount, mesh->indices.size() / 3);
         const size_t verts = std::min<size_t>(mesh->vertexCount, mesh->stride ? mesh->vertices.size() / mesh->stride : 0);
         for (size_t f = 0; f < faces; ++f) {
             const unsigned a = mesh->indices[f * 3], b = mesh->indices[f * 3 + 1], d = mesh->indices[f * 3 + 2];
-            if (a < verts && b < verts && d < verts && overlaps(mesh->Position(a), mesh->Position(b), mesh->Position(d)))
-                return true;
+            if (a < verts && b < verts && d < verts) best = std::fmin(best, TriDistance2(at, mesh->Position(a), mesh->Position(b), mesh->Position(d)));
         }
-        return false;
-    }
-    uint32_t stack[64];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const uint32_t i = stack[--top];
-        if (i >= tree->nodes.size()) continue;
-        const MeshHitTree::Node& n = tree->nodes[i];
-        if (n.lo.x > hi.x || n.hi.x < lo.x || n.lo.y > hi.y || n.hi.y < lo.y || n.lo.z > hi.z || n.hi.z < lo.z) continue;
-        if (n.count > 0) {
-            for (uint32_t k = n.first; k < n.first + n.count && k < tree->tris.size(); ++k)
-                if (overlaps(tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2)) return true;
-            continue;
+    } else if (tree) {
+        // Nearer child first, so that the far ones are mostly cut off.
+        const size_t nodes = tree->nodes.size(), tris = tree->tris.size();
+        struct Open {
+            uint32_t node;
+            float d2;
+        } stack[64];
+        int top = 0;
+        stack[top++] = {0, BoxDistance2(at, tree->nodes[0].lo, tree->nodes[0].hi)};
+        while (top > 0 && best > 0.0f) {
+            const Open o = stack[--top];
+            if (o.d2 >= best) continue;
+            const MeshHitTree::Node& n = tree->nodes[o.node];
+            if (n.count > 0) {
+                for (uint32_t k = n.first; k < n.first + n.count && k < tris; ++k)
+                    best = std::fmin(best, TriDistance2(at, tree->tris[k].p0, tree->tris[k].p1, tree->tris[k].p2));
+                continue;
+            }
+            if (top + 2 > 64 || o.node + 1 >= nodes || n.first >= nodes) return 0.0f;  // no tree is built so: say touching
+            Open a = {o.node + 1, BoxDistance2(at, tree->nodes[o.node + 1].lo, tree->nodes[o.node + 1].hi)};
+            Open b = {n.first, BoxDistance2(at, tree->nodes[n.first].lo, tree->nodes[n.first].hi)};
+            if (b.d2 < a.d2) std::swap(a, b);
+            if (b.d2 < best) stack[top++] = b;
+            if (a.d2 < best) stack[top++] = a;
         }
-        if (top + 2 > 64) return true;  // deeper than any tree is built: say near
-        stack[top++] = i + 1;
-        stack[top++] = n.first;
     }
-    return false;
+    // A hair less, for the rounding of the sums above.
+    return p.stretch > 0.0f ? std::fmax(std::sqrt(best) / p.stretch * 0.9999f - 0.01f, 0.0f) : 0.0f;
 }
 
-// Where a ship last found no hull within a reach (80 units, else 25): until it leaves that
-// sphere, or half a second has passed (a door moved, a hull came), its steps need no test. Ships
-// fighting round a station are most of the time well off its hull.
-constexpr float kFreeReach[] = {80.0f, 25.0f};
+// How far round where a ship last looked no hull may come (up to 50 units): until it leaves
+// that sphere, or half a second has passed (a door moved, a hull came), its steps need no test.
+// Ships fighting round a station are most of the time well off its hull.
+constexpr float kFreeMost = 50.0f;
+// Less than this is looked for again only once the ship is 10 units on from where it was
+// found: beside a hull it is tested step by step anyway.
+constexpr float kFreeShort = 25.0f;
 struct FreeSpace {
     const CUnit* unit = nullptr;
     Vec3 anchor;
     float reach = 0.0f;
     uint32_t time = 0;
+    int open = 0;  // the way out of a hull found open last
 };
 FreeSpace g_FreeSpace[1024];
 
@@ -273,64 +412,72 @@ bool KnownFree(const CUnit& u, const Vec3& p, float r)
     return f.unit == &u && g_GameClock.NowMs() - f.time < 500u && Vec3Length(p - f.anchor) + r < f.reach;
 }
 
-// True when no part of a hull may come within r of c.
-bool NoHullNear(const CUnit& mover, const Vec3& c, float r)
+// How near to c a part of a hull (the mover's own left out) may come, up to most.
+float HullClearance(const CUnit& mover, const Vec3& c, float most)
 {
-    const int w = CObjectList::ListWorld();
-    const Vec3 reach(r, r, r);
-    bool near = false;
-    CObjectList::ForUnitsNear(c - reach, c + reach, 0.0f, 0, [&](uint32_t i) {
-        CUnit* u = CObjectList::units[w][i];
-        if (u == &mover || !IsHull(u)) return false;
-        const HullParts& h = PartsOf(*u);
-        for (int k = 0; k < h.count && !near; ++k) {
+    const Vec3 reach(most, most, most);
+    float best = most;
+    ForHullsNear(c - reach, c + reach, &mover, [&](CUnit& u) {
+        const HullParts& h = PartsOf(u);
+        for (int k = 0; k < h.count && best > 0.0f; ++k) {
             const HullPart& p = h.parts[k];
-            if (Vec3Length(p.centre - c) > p.reach + r) continue;
+            if (Vec3Length(p.centre - c) - p.reach >= best) continue;
             // A door moves: every frame of it counts.
             const CMesh& m = *p.part->meshes[0];
-            if (p.part->kind == GEFFECT_GATEDOOR && p.part != u)
-                for (int f = 0; f < m.m_SubMeshCount && !near; ++f) near = PartNear(p, c, r, m.m_SubMeshes[f]);
+            if (p.part->kind == GEFFECT_GATEDOOR && p.part != &u)
+                for (int f = 0; f < m.m_SubMeshCount && best > 0.0f; ++f) best = std::fmin(best, PartClearance(p, c, best, m.m_SubMeshes[f]));
             else
-                near = PartNear(p, c, r, FrameMesh(*p.part, int(p.part->currentFrame)));
+                best = std::fmin(best, PartClearance(p, c, best, FrameMesh(*p.part, int(p.part->currentFrame))));
         }
-        return near;
+        return !(best > 0.0f);
     });
-    return !near;
+    return best > 0.0f ? best : 0.0f;
 }
 
-// Looked for again only once the ship is 10 units on from where it last found a hull near:
-// beside a hull it is tested step by step anyway.
 void FindFreeSpace(const CUnit& mover)
 {
     FreeSpace& f = FreeSlot(mover);
     const uint32_t now = g_GameClock.NowMs();
-    if (f.unit == &mover && f.reach == 0.0f && now - f.time < 500u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
-    f.unit = &mover, f.anchor = mover.position, f.reach = 0.0f, f.time = now;
-    for (float r : kFreeReach)
-        if (NoHullNear(mover, mover.position, r)) {
-            f.reach = r;
-            return;
-        }
+    if (f.unit == &mover && f.reach < kFreeShort && now - f.time < 500u && Vec3Length(mover.position - f.anchor) < 10.0f) return;
+    f.unit = &mover, f.anchor = mover.position, f.time = now;
+    f.reach = HullClearance(mover, mover.position, kFreeMost);
 }
 
 } // namespace
 
 bool g_HullGuardOn = true;
 
-// A centre already inside (put there by a script, or by a part that grew over it) may leave.
-bool HullEncloses(CUnit& hull, const Vec3& point)
+namespace {
+
+// A centre already inside (put there by a script, or by a part that grew over it) may leave:
+// the hull lies every way out of it. The way found open last time is tried first (a ship held
+// at a hull is asked every frame, from much the same place); all must be closed all the same.
+bool EnclosedFrom(CUnit& hull, const Vec3& point, int* open)
 {
     const float reach = (hull.HitReach() > hull.boundsRadius ? hull.HitReach() : hull.boundsRadius) * 2.0f +
                         Vec3Length(point - hull.position);
-    for (int i = 0; i < 14; ++i) {
+    const int first = *open >= 0 && *open < 14 ? *open : 0;
+    for (int k = 0; k < 14; ++k) {
+        const int i = k == 0 ? first : (k <= first ? k - 1 : k);
         const Vec3 dir = i < 6 ? Vec3(i == 0 ? 1.0f : (i == 1 ? -1.0f : 0.0f), i == 2 ? 1.0f : (i == 3 ? -1.0f : 0.0f),
                                       i == 4 ? 1.0f : (i == 5 ? -1.0f : 0.0f))
                                : Vec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
         const Vec3 segment[2] = {point, point + Vec3Normalize(dir) * reach};
         Vec3 at;
-        if (!FirstCrossing(hull, segment[0], segment[1], &at)) return false;
+        if (!FirstCrossing(hull, segment[0], segment[1], &at)) {
+            *open = i;
+            return false;
+        }
     }
     return true;
+}
+
+} // namespace
+
+bool HullEncloses(CUnit& hull, const Vec3& point)
+{
+    int open = 0;
+    return EnclosedFrom(hull, point, &open);
 }
 
 namespace {
@@ -381,8 +528,10 @@ void MoveHeld(CUnit& unit, const Vec3& step)
     // The centre keeps the nose's length from a hull ahead, so that the view from the
     // cockpit stays outside too.
     const float skin = unit.boxPoints[0].z > 1.0f ? unit.boxPoints[0].z : 1.0f;
-    if (!KnownFree(unit, unit.position, Vec3Length(step) + skin)) FindFreeSpace(unit);
-    if (KnownFree(unit, unit.position, Vec3Length(step) + skin)) {
+    const float need = Vec3Length(step) + skin;
+    bool free = KnownFree(unit, unit.position, need);
+    if (!free) FindFreeSpace(unit), free = KnownFree(unit, unit.position, need);
+    if (free) {
         unit.position += step;
         return;
     }
@@ -393,7 +542,7 @@ void MoveHeld(CUnit& unit, const Vec3& step)
         const Vec3 dir = rest / len;
         Vec3 hit, n;
         CUnit* hull = NearestHull(unit.position, unit.position + dir * (len + skin), &unit, &hit, &n);
-        if (!hull || HullEncloses(*hull, unit.position)) {
+        if (!hull || EnclosedFrom(*hull, unit.position, &FreeSlot(unit).open)) {
             unit.position += rest;
             return;
         }

@@ -776,6 +776,41 @@ TEST_P(StationFlight, AGuardedStepStopsAtTheNearestPartAndSlidesAlongIt)
     EXPECT_FALSE(HullEncloses(*station, Vec3(-180, -20, 0)));  // under a spoke of the ring, above the rock
 }
 
+// A station turned, resized or moved between frames (a scene may do any) holds a ship at its
+// hull as it now stands: flown from 60 units off with a long step, and from 20 off with a short one.
+TEST_P(StationFlight, AStationTurnedResizedOrMovedBetweenFramesHoldsWhereItNowStands)
+{
+    const struct {
+        float turn, scale, shift, off, step;  // shift: towards the ship
+        double ms;
+    } rows[] = {{1.5708f, 2.0f, 0, 60, 120, 33}, {0.0f, 0.5f, 0, 20, 25, 16}, {3.1416f, 0.5f, 0, 20, 25, 100}, {0.0f, 1.0f, 100, 60, 120, 50}};
+    const Vec3 dir = Vec3Normalize(Vec3(0.1f, 1.0f, 0.05f));  // at its underside
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "turned " << r.turn << ", scaled " << r.scale << ", moved " << r.shift << ", " << r.ms << " ms");
+        Vec3 at(0, 300, 3000);
+        CUnit* ship = Start("Data/Space/Ship/Eagle.M2/Main.obj", at - dir * 3000.0f, false, "Data/Space/Station/Base 01/Main.obj", at);
+        for (int frame = 0; frame < 2; ++frame) {
+            if (frame == 1) {
+                g_GameClock.gameTime += r.ms;
+                at = station->position -= dir * r.shift;
+                station->scale = Vec3(r.scale, r.scale, r.scale);
+                station->SetLookAt(at, at + Vec3(std::sin(r.turn), 0.0f, std::cos(r.turn)), Vec3(0, 1, 0));
+                station->UpdateParts();
+            }
+            const Vec3 probe[2] = {at - dir * 3000.0f, at};
+            Vec3 hull;
+            ASSERT_TRUE(station->IntersectRays(probe, 0, &hull, 0.0f));
+            const Vec3 from = hull - dir * r.off;
+            ship->position = from;
+            ship->SetLookAt(from, from + dir, Vec3(0, 1, 0));
+            ship->UpdateTransform();
+            MoveHeldByHulls(*ship, dir * r.step);
+            const Vec3 path[2] = {from, ship->position};
+            EXPECT_FALSE(station->IntersectRays(path, 0, &hull, 0.0f)) << "through the hull at frame " << frame;
+        }
+    }
+}
+
 // Landing granted where a player asks for it (three radii out on his way from the intro's
 // meeting point), the door opens and the bay lights show the way: a pilot who steers with
 // the arrow keys at the middle of the nearest ring of lights ahead is taken over by the bay
