@@ -8,8 +8,13 @@
 
 #include "app/settings.h"
 #include "files/file_manager.h"
+#include "locations/location_director.h"
 #include "platform/gfx/null_device.h"
 #include "render/d3d_render.h"
+#include "world/game_clock.h"
+#include "world/object_list.h"
+#include "world/objects/unit.h"
+#include "world/world.h"
 
 class BenchGameDir {
 public:
@@ -52,3 +57,58 @@ private:
     std::filesystem::path old_;
     NullGfxDevice* device_ = nullptr;
 };
+
+// A campaign sector's space world, emptied, its clock running, with only the sky in it.
+inline void StartSpaceFight()
+{
+    g_GameMode = 1;
+    g_LocationDirector.locationId = 1;
+    g_WorldIndex = 1;
+    g_LocationKind = 1;
+    g_World.ResetForLocation();
+    g_GameClock.Reset();
+    g_GameClock.gameTime = 100000.0;
+    CUnit* sky = new CUnit();
+    sky->objectClass = GCLASS_SPACE_SKY;
+    sky->kind = GTYPE_STATIC;
+    CObjectList::Add(sky);
+}
+
+// A fighter of side 0 or 2 (i odd or even) that never dies, so that the fight goes on; null
+// (the benchmark skipped) when the data set lacks it.
+inline CUnit* AddFighter(benchmark::State& state, int i, const Vec3& at)
+{
+    CUnit* u = new CUnit();
+    if (!u->Load("Data/Space/Ship/Eagle.M1/Main.obj", -1)) {
+        state.SkipWithError("Eagle.M1 cannot be loaded");
+        delete u;
+        return nullptr;
+    }
+    u->pilot.side = i % 2 ? 0 : 2;
+    u->pilot.skill = u->pilot.skill2 = 0.8f;
+    u->hull = u->hullMax = 1e9f;
+    u->position = at;
+    u->UpdateTransform();
+    CObjectList::Add(u);
+    return u;
+}
+
+// Units from `first` on attack each other in pairs.
+inline void PairUpFighters(int first)
+{
+    const int n = CObjectList::Count();
+    for (int i = first; i + 1 < n; i += 2) {
+        CUnit* a = CObjectList::units[1][i];
+        CUnit* b = CObjectList::units[1][i + 1];
+        a->SetOrder(ACTION_ATTACK, b, nullptr, 0);
+        b->SetOrder(ACTION_ATTACK, a, nullptr, 0);
+    }
+}
+
+// One frame of the space world's objects.
+inline void UpdateSpaceFrame(double frameMs)
+{
+    g_GameClock.gameTime += frameMs;
+    g_GameClock.frameSeconds = float(frameMs * 0.001);
+    CObjectList::UpdateAll();
+}

@@ -28,19 +28,8 @@ void BM_FightAtTheHeroStation(benchmark::State& state)
 {
     BenchGameDir game(state, 0);
     if (!game.ok()) return;
-    g_GameMode = 1;
-    g_LocationDirector.locationId = 1;
-    g_WorldIndex = 1;
-    g_LocationKind = 1;
-    g_World.ResetForLocation();
-    g_GameClock.Reset();
-    g_GameClock.gameTime = 100000.0;
+    StartSpaceFight();
     GameSrand(7);
-
-    CUnit* sky = new CUnit();
-    sky->objectClass = GCLASS_SPACE_SKY;
-    sky->kind = GTYPE_STATIC;
-    CObjectList::Add(sky);
     CUnit* station = new CUnit();
     if (!station->Load("Data/Space/Station/Hero 01/Main.obj", 1000)) {
         state.SkipWithError("Hero 01 cannot be loaded");
@@ -52,40 +41,15 @@ void BM_FightAtTheHeroStation(benchmark::State& state)
     CObjectList::Add(station);
     // Pairs of enemies round the station, out to about 400 units from its ring.
     for (int i = 0; i < kShips; ++i) {
-        CUnit* u = new CUnit();
-        if (!u->Load("Data/Space/Ship/Eagle.M1/Main.obj", -1)) {
-            state.SkipWithError("Eagle.M1 cannot be loaded");
-            delete u;
-            break;
-        }
-        u->pilot.side = i % 2 ? 0 : 2;
-        u->pilot.skill = u->pilot.skill2 = 0.8f;
-        u->hull = u->hullMax = 1e9f;  // nobody dies: the fight goes on
         const float a = float(i) * 2.39996f, y = 1.0f - 2.0f * (float(i) + 0.5f) / kShips, r = 650.0f + float(i % 5) * 60.0f;
         const float ring = std::sqrt(1.0f - y * y);
-        u->position = Vec3(std::cos(a) * ring, y, std::sin(a) * ring) * r;
-        u->UpdateTransform();
-        CObjectList::Add(u);
+        if (!AddFighter(state, i, Vec3(std::cos(a) * ring, y, std::sin(a) * ring) * r)) break;
     }
-    const int n = CObjectList::Count();
-    for (int i = 2; i + 1 < n; i += 2) {
-        CUnit* a = CObjectList::units[1][i];
-        CUnit* b = CObjectList::units[1][i + 1];
-        a->SetOrder(ACTION_ATTACK, b, nullptr, 0);
-        b->SetOrder(ACTION_ATTACK, a, nullptr, 0);
-    }
+    PairUpFighters(2);
     g_HullGuardOn = state.range(0) != 0;
     g_World.cameras[1].SetMatrices(Vec3(0, 0, -900), Vec3(0, 0, 0), Vec3(0, 1, 0));
-    for (int f = 0; f < 300; ++f) {
-        g_GameClock.gameTime += kFrameMs;
-        g_GameClock.frameSeconds = float(kFrameMs * 0.001);
-        CObjectList::UpdateAll();
-    }
-    for (auto _ : state) {
-        g_GameClock.gameTime += kFrameMs;
-        g_GameClock.frameSeconds = float(kFrameMs * 0.001);
-        CObjectList::UpdateAll();
-    }
+    for (int f = 0; f < 300; ++f) UpdateSpaceFrame(kFrameMs);
+    for (auto _ : state) UpdateSpaceFrame(kFrameMs);
     g_HullGuardOn = true;
     state.SetLabel(std::string(state.range(0) ? "guard on, " : "guard off, ") + std::to_string(CObjectList::Count()) + " units");
     CObjectList::DestroyAll();
