@@ -1445,7 +1445,8 @@ TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
     for (int i = 0; i < 5000; ++i)
         NetSendTo(clients[2], Bytes{19, 1, 2}.data(), 3, NetMakeAddress(PeerHost(0), kNetPort));
     g_Network.dropsLoggedAt = timeGetTime() - 1000;
-    ReceiveAll(g_Network), g_Network.Update(), g_Network.FlushLogs(true);
+    // The game ends: what the rate-limited lines still held back is written.
+    ReceiveAll(g_Network), g_Network.Update(), g_Network.Shutdown();
     EXPECT_EQ(Lines("904 datagrams lost on a full socket; player 3 sent"), 1);
     EXPECT_EQ(Lines("message 19 of 3 bytes from player 3 is refused ("), 1);
 }
