@@ -192,19 +192,8 @@ float SegmentDistance(const Vec3& a, const Vec3& b, const Vec3& c)
 // True when so + d * (0..most) stays off the box lo..hi (its hit box's faces lie in it).
 bool SegmentMissesBox(const Vec3& so, const Vec3& d, float most, const Vec3& lo, const Vec3& hi)
 {
-    float in = 0.0f, out = most;
-    const float o[3] = {so.x, so.y, so.z}, v[3] = {d.x, d.y, d.z}, a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
-    for (int i = 0; i < 3; ++i) {
-        if (v[i] == 0.0f) {
-            if (o[i] < a[i] || o[i] > b[i]) return true;
-            continue;
-        }
-        float t0 = (a[i] - o[i]) / v[i], t1 = (b[i] - o[i]) / v[i];
-        if (t0 > t1) std::swap(t0, t1);
-        in = std::fmax(in, t0), out = std::fmin(out, t1);
-        if (in > out) return true;
-    }
-    return false;
+    float enter = 0.0f;
+    return !IntersectRayBox(lo, hi, so, d, &enter, nullptr) || enter > most;
 }
 
 // Where (0..1 along it) the segment first meets the part's faces or its hit box, and the
