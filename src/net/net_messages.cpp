@@ -757,15 +757,16 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
     if (!station)   // its station's announcement was lost: it waits for the station
         return !kept && KeepForUnit(e, senderId, {m.unit.owner, m.stationId});
     // A ship docks from its station's gate, flying there on its moves' budget. Only a ship
-    // that never moved nor left a bay may dock from where its loader put it, the map's centre:
-    // the start group's, told of lying in its bay.
+    // that never left where its loader put it, the map's centre, nor a bay may dock from
+    // there: the start group's, told of lying in its bay, and the player's own ship, which
+    // waits there for the map's opening before its station takes it in.
     NetUnitTrack& t = Track(u);
     const float apart = Vec3Length(u->position - station->position);
     bool startGroup = false;
     for (const NetStartUnit& su : startPlaces)
         startGroup = startGroup || su.id == u->pilot.objectId;
     const bool loaderPlace =
-        startGroup && t.states == 0 && !t.leftBay && Vec3Length(u->position) <= u->boundsRadius + kMoveSlack;
+        startGroup && !t.strayed && !t.leftBay && Vec3Length(u->position) <= u->boundsRadius + kMoveSlack;
     if (!loaderPlace && !MoveAllowed(u, station->position, station->boundsRadius + u->boundsRadius + kBayReach)) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a docking of player %d's unit %d is refused: %.0f units from its station",
                   m.unit.owner + 1, m.unit.id, apart);
@@ -1579,8 +1580,8 @@ void CNetwork::Placed(const CUnit* u, const Vec3& to, float launchReach, float s
         t.trace[t.traced % kNetTraceLength] = {to, now};
         t.traced = t.traced + 1 < 2 * kNetTraceLength ? t.traced + 1 : kNetTraceLength + (t.traced + 1) % kNetTraceLength;
         Hold(&t.reportedSpeed, &t.reportedAt, speed, now);
-        ++t.states;
     }
+    t.strayed = t.strayed || Vec3Length(to) > std::max(u->boundsRadius, 0.0f) + kMoveSlack;
     t.placed = true;
     t.position = to;
     t.placedAt = now;

@@ -172,7 +172,7 @@ constexpr int kNetTraceLength = 8;
 struct NetUnitTrack {
     NetUnitRef unit;
     bool placed = false;
-    int states = 0;             // positions reported since its announcement
+    bool strayed = false;       // a state put it away from the map's centre, where loaders put ships
     Vec3 position;
     uint32_t placedAt = 0;
     float launchReach = 0.0f;   // a launch from a station's bay: the bay lies that far out

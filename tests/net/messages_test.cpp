@@ -1336,7 +1336,8 @@ TEST_F(GameMessages, HandOverIsTakenOnlyByTheNextPlayerOnceTheHostIsSilent)
 // A hostile member's ways to end another player's game, each as it was tried, each refused.
 TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
 {
-    OwnStart(1010, kHound, Vec3(1, 2, 3));
+    for (int id : {1010, 1011})
+        OwnStart(id, kHound, Vec3(1, 2, 3));
     stations[1]->position = Vec3(0, 0, 8000);
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
     auto his = [](int from, int to) {
@@ -1358,13 +1359,18 @@ TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
     for (int i = 1; i <= 40; ++i)
         FromClient(1, 13, State({1, 201}, Vec3(0, 0, 300.0f * float(i)), 5));
     EXPECT_LT(hound->position.z, 3000.0f);
-    // Docking from the map's centre: a mercenary never flown, a ship of the start group flown back.
+    // Docking from the map's centre: a mercenary never flown and a player's ship that waited
+    // there, telling its states, are taken; a ship of the start group flown back is not.
     FromClient(1, 11, NewUnit(1010, kHound));
-    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 60), 5)), g_TestLobbyNow += 500;
+    FromClient(1, 11, NewUnit(1011, kHound));
+    FromClient(1, 13, State({1, 1010}, Vec3(0, 0, 300), 5)), g_TestLobbyNow += 1000;
     FromClient(1, 13, State({1, 1010}, Vec3(1, 2, 3), 5));
-    for (int id : {202, 1010})
+    for (int i = 0; i < 20; ++i, g_TestLobbyNow += 100)
+        FromClient(1, 13, State({1, 1011}, Vec3(0, 0, 0), 0));
+    for (int id : {202, 1010, 1011})
         FromClient(1, 16, Docked(1, id, 1000));
-    EXPECT_EQ(stations[1]->dockedCount, 2);
+    EXPECT_EQ(stations[1]->dockedCount, 3);
+    EXPECT_EQ(CObjectList::FindByIdAndOwner(1010, 1)->target, nullptr);
     // Refits at 0.11 s reloads are none; the fitted weapons as they are, one.
     auto refit = [&](float reload) {
         NetMsgUndocked m;
