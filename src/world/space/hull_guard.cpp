@@ -489,8 +489,8 @@ float HullClearance(const CUnit& mover, const Vec3& c, float most)
             const CMesh& m = *p.part->meshes[0];
             if (p.part->kind == GEFFECT_GATEDOOR && p.part != &u)
                 for (int f = 0; f < m.m_SubMeshCount && best > 0.0f; ++f) best = std::fmin(best, PartClearance(p, c, best, m.m_SubMeshes[f]));
-            else
-                best = std::fmin(best, PartClearance(p, c, best, FrameMesh(*p.part, int(p.part->currentFrame))));
+            else  // a turning part may come nearer by its sweep while the free space is trusted
+                best = std::fmin(best, std::fmax(PartClearance(p, c, best + p.sweep, FrameMesh(*p.part, int(p.part->currentFrame))) - p.sweep, 0.0f));
         }
         return !(best > 0.0f);
     });
