@@ -58,9 +58,37 @@ void ForHullsNear(const Vec3& lo, const Vec3& hi, const CUnit* mover, F f)
 // over once a frame for each hull and worked out anew only where a part moved, turned or
 // changed size: the guard asks at every ship's every step, and most steps pass far from all
 // but one or two parts.
+// What a mesh is beyond its address: meshes are let go and loaded anew with a location, and a
+// new one may take an old one's place in memory.
+struct MeshKey {
+    Vec3 lo, hi;
+    int frames = 0;
+    unsigned faces = 0;
+    Vec3 box[MESH_BOX_CORNERS];
+};
+
+MeshKey KeyOf(const CMesh& m)
+{
+    MeshKey k;
+    k.lo = m.m_BoundMin, k.hi = m.m_BoundMax, k.frames = m.m_SubMeshCount;
+    for (int f = 0; f < m.m_SubMeshCount; ++f)
+        if (m.m_SubMeshes[f]) k.faces += m.m_SubMeshes[f]->faceCount * 7u + m.m_SubMeshes[f]->vertexCount;
+    for (int i = 0; i < MESH_BOX_CORNERS; ++i) k.box[i] = Vec3(m.m_BoxVertices[i].x, m.m_BoxVertices[i].y, m.m_BoxVertices[i].z);
+    return k;
+}
+
+bool SameKey(const MeshKey& a, const MeshKey& b)
+{
+    if (!(a.lo == b.lo) || !(a.hi == b.hi) || a.frames != b.frames || a.faces != b.faces) return false;
+    for (int i = 0; i < MESH_BOX_CORNERS; ++i)
+        if (!(a.box[i] == b.box[i])) return false;
+    return true;
+}
+
 struct HullPart {
     const CGameObject* part;
     const CMesh* mesh;  // what the rest was worked out from, with the part's matrix and scale
+    MeshKey key;
     Matrix from;
     Vec3 scale;
     Vec3 centre;
@@ -71,10 +99,13 @@ struct HullPart {
     float sweep;        // how far a point of it may turn in the half second free space is trusted
     Vec3 boxLo, boxHi;  // round its hit box, in its own space
     Vec3 faceLo[MESH_BOX_TRIANGLES], faceHi[MESH_BOX_TRIANGLES];  // round each face of it
+    bool boxAligned;    // its faces are those of the box lo..hi below, two to a side
+    Vec3 alignedLo, alignedHi;
     // Round all it holds, its mesh's every frame and the hit box when solid, in its own space;
     // trusted for a frame only while that frame's faces keep their box tree (they never moved).
     bool bounded;
     Vec3 allLo, allHi;
+    Vec3 worldLo, worldHi;  // round that box where it stands, in the world
 };
 struct HullParts {
     const CUnit* hull = nullptr;
@@ -104,19 +135,20 @@ void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre, const Matri
     const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
     if (h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
     HullPart& p = h.parts[h.count];
-    if (h.count < h.last && p.part == &o && p.mesh == o.meshes[0] && p.scale == s && p.centre == centre &&
-        std::memcmp(&p.from, &at, sizeof(Matrix)) == 0) {
+    const MeshKey key = KeyOf(*o.meshes[0]);
+    const bool sameMesh = p.part == &o && p.mesh == o.meshes[0] && SameKey(p.key, key);
+    if (h.count < h.last && sameMesh && p.scale == s && p.centre == centre && std::memcmp(&p.from, &at, sizeof(Matrix)) == 0) {
         ++h.count;
         return;
     }
     h.last = 0;  // the parts after this one are worked out anew too
     // What its own space holds stays while it is the same part with the same mesh (a sign
     // board only turns).
-    const bool sameMesh = p.part == &o && p.mesh == o.meshes[0] && p.boxSolid == boxSolid;
-    const float reach = ObjectHitReach(o);
+    const bool sameSpace = sameMesh && p.boxSolid == boxSolid;
+    const float reach = sameSpace && p.scale == s ? p.reach : ObjectHitReach(o);
     if (!(reach > 0.0f)) return;
     if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * at)) return;
-    p.part = &o, p.centre = centre, p.reach = reach, p.mesh = o.meshes[0], p.scale = s, p.from = at;
+    p.part = &o, p.centre = centre, p.reach = reach, p.mesh = o.meshes[0], p.key = key, p.scale = s, p.from = at;
     p.boxSolid = boxSolid;
     // The largest stretch of the inverse transform: the root of the largest row sum of its
     // square, which bounds it whatever the turn and the scale by axis.
@@ -130,7 +162,18 @@ void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre, const Matri
     }
     p.stretch = std::sqrt(most);
     const CMesh& m = *o.meshes[0];
-    if (!sameMesh) OwnSpaceBounds(p, m);
+    if (!sameSpace) OwnSpaceBounds(p, m);
+    p.worldLo = Vec3(-3e38f, -3e38f, -3e38f), p.worldHi = Vec3(3e38f, 3e38f, 3e38f);
+    if (p.bounded) {
+        const Matrix toWorld = MatrixScaling(s.x, s.y, s.z) * at;
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 c = Vec3TransformCoord(Vec3(i & 1 ? p.allHi.x : p.allLo.x, i & 2 ? p.allHi.y : p.allLo.y, i & 4 ? p.allHi.z : p.allLo.z), toWorld);
+            p.worldLo = i ? Vec3(std::fmin(p.worldLo.x, c.x), std::fmin(p.worldLo.y, c.y), std::fmin(p.worldLo.z, c.z)) : c;
+            p.worldHi = i ? Vec3(std::fmax(p.worldHi.x, c.x), std::fmax(p.worldHi.y, c.y), std::fmax(p.worldHi.z, c.z)) : c;
+        }
+        const Vec3 pad = (p.worldHi - p.worldLo) * 1e-3f + Vec3(1.0f, 1.0f, 1.0f) * 1e-2f;
+        p.worldLo -= pad, p.worldHi += pad;
+    }
     // A turning part sweeps round its up axis: its farthest point from that axis, in the world.
     float far = 0.0f;
     if (turnRate != 0.0f) {
@@ -140,6 +183,40 @@ void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre, const Matri
     }
     p.sweep = std::fabs(turnRate) * 0.5f * far * std::fmax(std::fabs(s.x), std::fmax(std::fabs(s.y), std::fabs(s.z)));
     ++h.count;
+}
+
+// True when the hit box's twelve faces are the sides of the box lo..hi, two halves of a side
+// each (as the mesh files make them): a segment then crosses them where it crosses that box.
+bool BoxIsAligned(const CMesh& m, const Vec3& lo, const Vec3& hi)
+{
+    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    if (!(l[0] < h[0] && l[1] < h[1] && l[2] < h[2])) return false;
+    int halves[6] = {}, left[6] = {};  // left: the sum of the corners' numbers each half leaves out
+    for (int k = 0; k < MESH_BOX_TRIANGLES; ++k) {
+        int bits[3] = {}, side = -1;
+        for (int j = 0; j < 3; ++j) {
+            const Vec3 c = BoxCorner(m, k * 3 + j);
+            const float v[3] = {c.x, c.y, c.z};
+            for (int a = 0; a < 3; ++a) {
+                if (v[a] != l[a] && v[a] != h[a]) return false;
+                bits[j] |= (v[a] == h[a]) << a;
+            }
+        }
+        if (bits[0] == bits[1] || bits[1] == bits[2] || bits[0] == bits[2]) return false;
+        const int differ = (bits[0] ^ bits[1]) | (bits[0] ^ bits[2]);
+        for (int a = 0; a < 3 && side < 0; ++a)
+            if (!(differ >> a & 1)) side = a * 2 + (bits[0] >> a & 1);
+        if (side < 0) return false;
+        // The side's corner this half leaves out, by its two free axes' bits.
+        const int a = side / 2, u = (a + 1) % 3, w = (a + 2) % 3;
+        int seen = 0;
+        for (int j = 0; j < 3; ++j) seen |= 1 << ((bits[j] >> u & 1) | (bits[j] >> w & 1) << 1);
+        ++halves[side], left[side] += seen ^ 15;
+    }
+    // Two halves a side, leaving out opposite corners (1 and 2, or 0 and 3: the sums 2+4, 1+8).
+    for (int i = 0; i < 6; ++i)
+        if (halves[i] != 2 || (left[i] != 6 && left[i] != 9)) return false;
+    return true;
 }
 
 void OwnSpaceBounds(HullPart& p, const CMesh& m)
@@ -157,6 +234,8 @@ void OwnSpaceBounds(HullPart& p, const CMesh& m)
             p.faceHi[k] = Vec3(std::fmax(p.faceHi[k].x, c.x), std::fmax(p.faceHi[k].y, c.y), std::fmax(p.faceHi[k].z, c.z));
         }
     }
+    p.alignedLo = p.boxLo, p.alignedHi = p.boxHi;
+    p.boxAligned = BoxIsAligned(m, p.boxLo, p.boxHi);
     // Room for rounding, so that a face on the box's edge is never left out.
     const Vec3 e = (p.boxHi - p.boxLo) * 1e-3f + Vec3(1e-3f, 1e-3f, 1e-3f);
     p.boxLo -= e, p.boxHi += e;
@@ -268,7 +347,23 @@ bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t,
         for (int k = 0; k < 3; ++k) tri[k] = mesh->Position(mesh->indices[hit.face * 3 + k]);
     }
     const CMesh& m = *p.part->meshes[0];
-    for (int k = !p.boxSolid || SegmentMissesBox(so, d, best, p.boxLo, p.boxHi) ? MESH_BOX_TRIANGLES * 3 : 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
+    Vec3 side;  // the box's side met, by its axis
+    float enter = 0.0f, leave = 0.0f;
+    if (p.boxSolid && p.boxAligned && IntersectRayBox(p.alignedLo, p.alignedHi, so, d, &enter, &leave)) {
+        // From outside the first side met is the way in; from inside, the way out.
+        const Vec3& lo = p.alignedLo, & hi = p.alignedHi;
+        const bool within = so.x > lo.x && so.x < hi.x && so.y > lo.y && so.y < hi.y && so.z > lo.z && so.z < hi.z;
+        const float at = within ? leave : enter;
+        if (at >= 0.0f && at < best) {
+            best = at;
+            const Vec3 q = so + d * at;
+            const float gap[3] = {std::fmin(std::fabs(q.x - lo.x), std::fabs(q.x - hi.x)), std::fmin(std::fabs(q.y - lo.y), std::fabs(q.y - hi.y)),
+                                  std::fmin(std::fabs(q.z - lo.z), std::fabs(q.z - hi.z))};
+            const int a = gap[0] <= gap[1] && gap[0] <= gap[2] ? 0 : (gap[1] <= gap[2] ? 1 : 2);
+            side = Vec3(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
+        }
+    }
+    for (int k = !p.boxSolid || p.boxAligned || SegmentMissesBox(so, d, best, p.boxLo, p.boxHi) ? MESH_BOX_TRIANGLES * 3 : 0; k < MESH_BOX_TRIANGLES * 3; k += 3) {
         Vec3 c[3];
         for (int j = 0; j < 3; ++j) {
             const MeshLVertex& v = m.m_BoxVertices[m.m_BoxIndices[k + j] % MESH_BOX_CORNERS];
@@ -280,7 +375,7 @@ bool PartCrossing(const HullPart& p, const Vec3& from, const Vec3& to, float* t,
     }
     if (best > 1.0f) return false;
     // A normal goes to world space by the transpose of the inverse transform.
-    const Vec3 n = Vec3Cross(tri[1] - tri[0], tri[2] - tri[0]);
+    const Vec3 n = Vec3LengthSq(side) > 0.0f ? side : Vec3Cross(tri[1] - tri[0], tri[2] - tri[0]);
     const Matrix& q = p.toObject;
     *normal = Vec3Normalize(Vec3(n.x * q.m[0][0] + n.y * q.m[0][1] + n.z * q.m[0][2],
                                  n.x * q.m[1][0] + n.y * q.m[1][1] + n.z * q.m[1][2],
@@ -298,8 +393,15 @@ bool FirstCrossing(CUnit& u, const Vec3& from, const Vec3& to, Vec3* hit, Vec3* 
     bool found = false;
     float best = 2.0f;
     Vec3 n;
+    const Vec3 lo(std::fmin(from.x, to.x), std::fmin(from.y, to.y), std::fmin(from.z, to.z));
+    const Vec3 hi(std::fmax(from.x, to.x), std::fmax(from.y, to.y), std::fmax(from.z, to.z));
     for (int i = 0; i < h.count; ++i) {
         const HullPart& p = h.parts[i];
+        // Off the box round all the part holds (while its frame's faces never moved), or off its sphere.
+        if (p.bounded && (hi.x < p.worldLo.x || lo.x > p.worldHi.x || hi.y < p.worldLo.y || lo.y > p.worldHi.y || hi.z < p.worldLo.z || lo.z > p.worldHi.z)) {
+            const MeshData* mesh = FrameMesh(*p.part, int(p.part->currentFrame));
+            if (mesh && mesh->HitTree()) continue;
+        }
         if (SegmentDistance(from, to, p.centre) > p.reach) continue;
         float t;
         Vec3 face;
@@ -390,7 +492,13 @@ float PartClearance(const HullPart& p, const Vec3& c, float most, const MeshData
     const float reach = most * p.stretch;  // in the part's own units from here on
     float best = reach * reach;            // squared
     if (p.bounded && mesh && mesh->HitTree() && BoxDistance2(at, p.allLo, p.allHi) >= best) mesh = nullptr;  // all of it lies farther
-    if (p.boxSolid && BoxDistance2(at, p.boxLo, p.boxHi) < best)
+    if (p.boxSolid && p.boxAligned) {
+        // To the box's sides: from outside the box's own distance, from inside the nearest side's.
+        const Vec3& lo = p.alignedLo, & hi = p.alignedHi;
+        const float out = BoxDistance2(at, lo, hi);
+        const float in = std::fmin(std::fmin(std::fmin(at.x - lo.x, hi.x - at.x), std::fmin(at.y - lo.y, hi.y - at.y)), std::fmin(at.z - lo.z, hi.z - at.z));
+        best = std::fmin(best, out > 0.0f ? out : in * in);
+    } else if (p.boxSolid && BoxDistance2(at, p.boxLo, p.boxHi) < best)
         for (int k = 0; k < MESH_BOX_TRIANGLES; ++k)
             if (BoxDistance2(at, p.faceLo[k], p.faceHi[k]) < best) {
                 const CMesh& m = *p.part->meshes[0];
@@ -468,6 +576,20 @@ FreeSpace& FreeSlot(const CUnit& u)
     return spare ? *spare : g_FreeSpace[home];
 }
 
+// What is kept holds for one world: a clock set back or jumping on (another location, another
+// game) lets it all go, as the units and meshes may since stand where others stood in memory.
+void ForgetOnNewClock()
+{
+    static uint32_t last = 0;
+    const uint32_t now = g_GameClock.NowMs();
+    if (now < last || now - last > 5000u) {
+        for (HullParts& h : g_HullParts) h.hull = nullptr, h.count = h.last = 0;
+        g_HullLast = nullptr;
+        for (FreeSpace& f : g_FreeSpace) f.unit = nullptr;
+    }
+    last = now;
+}
+
 // True when the sphere round p, r across, is known to hold no hull.
 bool KnownFree(const CUnit& u, const Vec3& p, float r)
 {
@@ -538,6 +660,7 @@ bool EnclosedFrom(CUnit& hull, const Vec3& point, int* open)
 
 bool HullEncloses(CUnit& hull, const Vec3& point)
 {
+    ForgetOnNewClock();
     int open = 0;
     return EnclosedFrom(hull, point, &open);
 }
@@ -632,6 +755,7 @@ void MoveHeldByHulls(CUnit& unit, const Vec3& step)
         unit.position += step;
         return;
     }
+    ForgetOnNewClock();
     MoveHeld(unit, step);
     if (&unit == g_PlayerObject) KeepEyeClear(unit);
 }
