@@ -135,16 +135,16 @@ void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre, const Matri
     const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
     if (h.count >= int(sizeof(h.parts) / sizeof(h.parts[0]))) return;
     HullPart& p = h.parts[h.count];
-    const MeshKey key = KeyOf(*o.meshes[0]);
-    const bool sameMesh = p.part == &o && p.mesh == o.meshes[0] && SameKey(p.key, key);
-    if (h.count < h.last && sameMesh && p.scale == s && p.centre == centre && std::memcmp(&p.from, &at, sizeof(Matrix)) == 0) {
+    if (h.count < h.last && p.part == &o && p.mesh == o.meshes[0] && p.scale == s && p.centre == centre &&
+        std::memcmp(&p.from, &at, sizeof(Matrix)) == 0) {
         ++h.count;
         return;
     }
     h.last = 0;  // the parts after this one are worked out anew too
     // What its own space holds stays while it is the same part with the same mesh (a sign
     // board only turns).
-    const bool sameSpace = sameMesh && p.boxSolid == boxSolid;
+    const MeshKey key = KeyOf(*o.meshes[0]);
+    const bool sameSpace = p.part == &o && p.mesh == o.meshes[0] && SameKey(p.key, key) && p.boxSolid == boxSolid;
     const float reach = sameSpace && p.scale == s ? p.reach : ObjectHitReach(o);
     if (!(reach > 0.0f)) return;
     if (!MatrixInverse(&p.toObject, nullptr, MatrixScaling(s.x, s.y, s.z) * at)) return;
@@ -279,6 +279,7 @@ const HullParts& PartsOf(CUnit& u)
     }
     HullParts& h = *slot;
     h.last = h.hull == &u && std::memcmp(h.effects, u.effects, sizeof(h.effects)) == 0 ? h.count : 0;
+    const bool still = h.last > 0 && std::memcmp(&h.world, &u.worldMatrix, sizeof(Matrix)) == 0;
     h.hull = &u, h.time = now, h.world = u.worldMatrix, h.count = 0;
     std::memcpy(h.effects, u.effects, sizeof(h.effects));
     auto origin = [](const CGameObject& o) { return Vec3(o.worldMatrix.m[3][0], o.worldMatrix.m[3][1], o.worldMatrix.m[3][2]); };
@@ -290,10 +291,16 @@ const HullParts& PartsOf(CUnit& u)
     const CMesh* m = u.meshCount > 0 ? u.meshes[0] : nullptr;
     if (connector && connector->meshCount > 0 && m && m->m_Points[MESH_POINTS_CONNECTOR])
         for (int i = 0; i < m->m_PointCount[MESH_POINTS_CONNECTOR]; ++i) {
-            const Vec3 p = m->m_Points[MESH_POINTS_CONNECTOR][i];
+            const Vec3 p = m->m_Points[MESH_POINTS_CONNECTOR][i], at = Vec3TransformCoord(p, u.worldMatrix);
+            // Where the hull stands still, so does each of its connector's places.
+            const HullPart& was = h.parts[h.count];
+            if (still && h.count < h.last && was.part == connector && was.mesh == connector->meshes[0] && was.centre == at) {
+                ++h.count;
+                continue;
+            }
             const Vec3 up = p.x == 0.0f && p.y != 0.0f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
-            connector->SetLookAt(Vec3TransformCoord(p, u.worldMatrix), Vec3TransformCoord(p * 2.0f, u.worldMatrix), up);
-            AddPart(h, *connector, Vec3TransformCoord(p, u.worldMatrix), connector->worldMatrix);
+            connector->SetLookAt(at, Vec3TransformCoord(p * 2.0f, u.worldMatrix), up);
+            AddPart(h, *connector, at, connector->worldMatrix);
         }
     if (CAttachedEffect* e = u.FindGateBay())
         if (e->meshCount > 0) AddPart(h, *e, origin(*e), e->worldMatrix);
