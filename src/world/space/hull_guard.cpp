@@ -52,12 +52,6 @@ void ForHullsNear(const Vec3& lo, const Vec3& hi, const CUnit* mover, F f)
     }
 }
 
-// The parts of a hull that a ray meets, as the unit's own test tries them (its doors, lit
-// and added parts, its rock, the connector at each of its places, its bay, its own mesh), and
-// its sign board as drawn, each with the sphere its hits lie in and its hit transform. Looked
-// over once a frame for each hull and worked out anew only where a part moved, turned or
-// changed size: the guard asks at every ship's every step, and most steps pass far from all
-// but one or two parts.
 // What a mesh is beyond its address: meshes are let go and loaded anew with a location, and a
 // new one may take an old one's place in memory.
 struct MeshKey {
@@ -85,6 +79,12 @@ bool SameKey(const MeshKey& a, const MeshKey& b)
     return true;
 }
 
+// The parts of a hull that a ray meets, as the unit's own test tries them (its doors, lit
+// and added parts, its rock, the connector at each of its places, its bay, its own mesh), and
+// its sign board as drawn, each with the sphere its hits lie in and its hit transform. Looked
+// over once a frame for each hull and worked out anew only where a part moved, turned or
+// changed size: the guard asks at every ship's every step, and most steps pass far from all
+// but one or two parts.
 struct HullPart {
     const CGameObject* part;
     const CMesh* mesh;  // what the rest was worked out from, with the part's matrix and scale
@@ -127,9 +127,9 @@ Vec3 BoxCorner(const CMesh& m, int k)
     return Vec3(v.x, v.y, v.z);
 }
 
-// The part o standing at the given matrix (its world matrix, or a sign board's turn).
 void OwnSpaceBounds(HullPart& p, const CMesh& m);
 
+// The part o standing at the given matrix (its world matrix, or a sign board's turn).
 void AddPart(HullParts& h, const CGameObject& o, const Vec3& centre, const Matrix& at, bool boxSolid = true, float turnRate = 0.0f)
 {
     const Vec3 s(o.scale.x * o.scale2.x, o.scale.y * o.scale2.y, o.scale.z * o.scale2.z);
