@@ -257,6 +257,11 @@ bool ParentAlive(const CGameObject* p)
 
 } // namespace
 
+Matrix CAttachedEffect::DrawnWorldMatrix() const
+{
+    return kind == GEFFECT_SIGNBOARD ? MatrixRotationY(position.x) * worldMatrix : worldMatrix;
+}
+
 void CAttachedEffect::Update()
 {
     const CGameObject* p = parent;
@@ -370,7 +375,7 @@ void CAttachedEffect::Update()
         started = 1;
         if (hasMesh && ParentAlive(p)) {
             FollowParent(this, p);
-            position.x += (now - lastUpdateTime) * 0.001f * 0.5f;
+            position.x += (now - lastUpdateTime) * 0.001f * kSignBoardTurnRate;
             lastUpdateTime = now;
             drawMatrix = MatrixRotationY(position.x) * drawMatrix;
         }

@@ -11,6 +11,8 @@ constexpr int kSpriteMatrixCount = 128;
 constexpr int kTrailPointCount = 64;
 constexpr int kFlareCount = 16;
 constexpr int kAsteroidFieldSprites = 16;
+// How fast a sign board turns, in radians a second.
+constexpr float kSignBoardTurnRate = 0.5f;
 
 struct FlareSprite {
     float x, y, width, height;
@@ -66,6 +68,9 @@ public:
     // The set-up by kind after the block's lines (exposed for the parent's loaders and tests).
     void SetUpByKind(const char* soundName);
     void Update();
+    // Where the part stands as it is drawn, in the world: a sign board turned by its angle
+    // about its parent's up axis, any other part at its world matrix.
+    Matrix DrawnWorldMatrix() const;
     void SetSoundState(int state);
     void SetAnimFrameByPercent(float percent);
     void StopSound();

@@ -9,6 +9,7 @@
 #include "render/camera.h"
 #include "render/mesh.h"
 #include "world/object_list.h"
+#include "world/objects/attached_effect.h"
 #include "world/objects/unit.h"
 #include "world/flight_test_util.h"
 #include "world/unit_test_util.h"
@@ -670,10 +671,11 @@ TEST_P(StationFlight, ShipsFlownAtTheStationStopAtItsHull)
     }
 }
 
-// A player who holds W and steers with the arrow keys at a point on the ore mine's rock or on
-// the home station's hull, at 16, 33 and 50 ms a frame: neither his ship's centre nor the
-// cockpit's eye ever gets inside what is drawn, nor so near it that the picture's near plane
-// cuts into it.
+// A player who holds W and steers with the arrow keys at a point on the ore mine's rock, on
+// the home station's hull or in the ring of its turning sign board, at 16, 33 and 50 ms a
+// frame: neither his ship's centre nor the cockpit's eye ever gets inside what is drawn, nor
+// through the board where it is drawn, nor so near either that the picture's near plane cuts
+// into it.
 TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
 {
     const char* mine = "Data/Space/Ship/Mine 01/Main.obj";
@@ -688,6 +690,7 @@ TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
         {home, Vec3(0, 0, -1200), Vec3(0, 0, 0)},
         {home, Vec3(-900, 200, -700), Vec3(0, 0, 0)},
         {home, Vec3(700, 600, 900), Vec3(0, 0, 0)},
+        {home, Vec3(0, 391, -1200), Vec3(0, 391, 0)},
     };
     CCamera& camera = g_World.cameras[1];
     for (const auto& r : rows)
@@ -702,23 +705,37 @@ TEST_P(StationFlight, PlayersFlownAtTheMinesRockAndTheHomeStationStayOutside)
             camera.cinematicView = 0;
             // The near plane's corners at the widest screen.
             const float h = std::tan(camera.fov * 0.5f), reach = camera.nearPlane * std::sqrt(1.0f + h * h * (1.0f + camera.aspect * camera.aspect));
+            // The sign board as drawn this frame (the station stands near: its draw matrix is the world's).
+            CAttachedEffect* board = station->FindEffectOfKind(GEFFECT_SIGNBOARD);
+            auto drawnBoard = [&](const Vec3* ray) {
+                if (!board) return false;
+                const Matrix world = board->worldMatrix;
+                board->worldMatrix = board->drawMatrix;
+                Vec3 at;
+                const bool hit = board->IntersectRay(0.0f, ray, &at);
+                board->worldMatrix = world;
+                return hit;
+            };
             int inside = -1, eyeInside = -1, touch = -1, unseen = -1;
             for (int f = 0; f < 40000 / ms && (touch < 0 || f < touch + int(6000 / ms)); ++f) {
                 const Vec3 aim = ship->WorldToLocal(r.aim);
                 g_KeyRight = aim.x > aim.z * 0.01f, g_KeyLeft = aim.x < -aim.z * 0.01f;
                 g_KeyUp = aim.y > aim.z * 0.01f, g_KeyDown = aim.y < -aim.z * 0.01f;
                 g_KeyW = 1;
+                Vec3 path[2] = {ship->position, Vec3()};
                 Frame(ship, ms);
                 CameraInput input;
                 camera.UpdateWith(input, g_GameClock.NowMs());
-                if (touch < 0 && Vec3Length(ship->impulse) + 0.0f > 0.0f) touch = f;
-                if (inside < 0 && Inside(ship->position)) inside = f;
+                const Vec3 ahead[2] = {ship->position, Vec3TransformCoord(Vec3(0, 0, 30), ship->worldMatrix)};
+                if (touch < 0 && (Vec3Length(ship->impulse) + 0.0f > 0.0f || drawnBoard(ahead))) touch = f;
+                path[1] = ship->position;
+                if (inside < 0 && (Inside(ship->position) || drawnBoard(path))) inside = f;
                 bool near = Inside(camera.eye);
                 for (int i = 0; i < 27 && !near; ++i) {
                     const Vec3 d(float(i % 3) - 1.0f, float(i / 3 % 3) - 1.0f, float(i / 9) - 1.0f);
                     const Vec3 ray[2] = {camera.eye, camera.eye + Vec3Normalize(d) * reach};
                     Vec3 at;
-                    near = i != 13 && station->IntersectRays(ray, 0, &at, 0.0f);
+                    near = i != 13 && (station->IntersectRays(ray, 0, &at, 0.0f) || drawnBoard(ray));
                 }
                 if (eyeInside < 0 && near) eyeInside = f;
                 if (unseen < 0 && !camera.IsObjectVisible(station)) unseen = f;  // and drawn all the way in
