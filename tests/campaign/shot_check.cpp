@@ -379,10 +379,10 @@ float ShotUnitRows(const CCamera& c)
 }
 
 // The last space intro never holds a picture of mostly empty sky for more than 2 s. A
-// picture holds something when one body covers at least 3 % of the blocks of its middle (a
-// ship 30 units off, seen side on, covers 4 %), or when the unit the camera looks at reads
-// at least 24 rows across; far specks, and a station leaving past the picture's edge while
-// the ships it swings over to are specks, do not.
+// picture holds something when one body covers at least 3 % of the blocks of its middle, or
+// when the unit the camera looks at reads at least 24 rows across (the three ships coming in
+// under the zoom do); far specks, and a station leaving past the picture's edge while the
+// ships the camera swings over to are specks, do not.
 class EmptySkyWatch {
 public:
     void Frame(int location, unsigned frame);
