@@ -253,43 +253,86 @@ std::string EyeInside(const CCamera& c, const std::vector<const CUnit*>& subject
     return "";
 }
 
-// The share of the picture's blocks that hold a body (a ship, a station, a planet or a sun:
-// anything drawn but the sky). A mesh marks the blocks under each face's outline (the face
-// cut at the near plane); a planet or a sun, drawn far off at its own size, its disc.
+// What a picture of space holds, on a grid of blocks. A block counts for a body when one of
+// the body's faces (cut at the near plane) overlaps it; a planet or a sun, drawn far off at
+// its own size, counts by its disc.
 constexpr int kBlockColumns = 32, kBlockRows = 24;
+// The middle of the picture: a body seen only past its edges is leaving, not shown.
+constexpr int kEdgeColumns = 4, kEdgeRows = 3;
 
 struct Blocks {
     bool held[kBlockRows][kBlockColumns] = {};
     float top = 0.0f, bottom = 600.0f;
-    void Mark(float x0, float y0, float x1, float y1)
+    float Width() const { return 800.0f / kBlockColumns; }
+    float Height() const { return (bottom - top) / kBlockRows; }
+    int Middle() const
     {
-        const float bh = (bottom - top) / kBlockRows;
-        const int c0 = std::max(0, int(std::floor(x0 / (800.0f / kBlockColumns)))), c1 = std::min(kBlockColumns - 1, int(std::floor(x1 / (800.0f / kBlockColumns))));
+        int n = 0;
+        for (int r = kEdgeRows; r < kBlockRows - kEdgeRows; ++r)
+            for (int c = kEdgeColumns; c < kBlockColumns - kEdgeColumns; ++c) n += held[r][c];
+        return n;
+    }
+    // The blocks a convex outline overlaps: those no edge of it has wholly outside.
+    void Mark(const float (*pts)[2], int n)
+    {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, area = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            const float *a = pts[i], *b = pts[(i + 1) % n];
+            x0 = std::min(x0, a[0]), y0 = std::min(y0, a[1]), x1 = std::max(x1, a[0]), y1 = std::max(y1, a[1]);
+            area += a[0] * b[1] - b[0] * a[1];
+        }
+        if (std::fabs(area) < 1e-3f || x1 < 0.0f || x0 >= 800.0f || y1 < top || y0 >= bottom) return;
+        const float bw = Width(), bh = Height(), turn = area > 0.0f ? 1.0f : -1.0f;
+        const int c0 = std::max(0, int(std::floor(x0 / bw))), c1 = std::min(kBlockColumns - 1, int(std::floor(x1 / bw)));
         const int r0 = std::max(0, int(std::floor((y0 - top) / bh))), r1 = std::min(kBlockRows - 1, int(std::floor((y1 - top) / bh)));
         for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c) held[r][c] = true;
+            for (int c = c0; c <= c1; ++c) {
+                bool apart = false;
+                for (int i = 0; i < n && !apart && !held[r][c]; ++i) {
+                    const float *a = pts[i], *b = pts[(i + 1) % n];
+                    const float ex = b[0] - a[0], ey = b[1] - a[1];
+                    apart = true;
+                    for (int k = 0; k < 4 && apart; ++k) {
+                        const float px = (c + (k & 1)) * bw - a[0], py = top + (r + (k >> 1)) * bh - a[1];
+                        apart = turn * (ex * py - ey * px) < 0.0f;
+                    }
+                }
+                held[r][c] = held[r][c] || !apart;
+            }
+    }
+    void MarkDisc(float x, float y, float radius)
+    {
+        const float bw = Width(), bh = Height();
+        for (int r = 0; r < kBlockRows; ++r)
+            for (int c = 0; c < kBlockColumns; ++c) {
+                const float nx = std::clamp(x, c * bw, (c + 1) * bw), ny = std::clamp(y, top + r * bh, top + (r + 1) * bh);
+                if ((nx - x) * (nx - x) + (ny - y) * (ny - y) <= radius * radius) held[r][c] = true;
+            }
     }
 };
 
+// The share of the middle's blocks that the largest body there holds (a ship, a station, a
+// planet or a sun: anything drawn but the sky). One body alone: far specks never add up.
 float HeldBlockShare(const CCamera& c)
 {
     const Matrix view = MatrixLookAtLH(c.eye, c.lookAt, c.up);
-    Blocks blocks;
-    Picture(c, &blocks.top, &blocks.bottom);
+    float top, bottom;
+    Picture(c, &top, &bottom);
     const float sx = 400.0f * c.projection.m[0][0], sy = 300.0f * c.projection.m[1][1];
     const float nearZ = std::max(c.nearPlane, 0.1f);
+    int most = 0;
     for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
         const CUnit* u = CObjectList::units[1][i];
         if (!u || u->meshCount <= 0 || !u->meshes[0] || (u->objectClass & (GCLASS_SPACE_SKY | GCLASS_EFFECT))) continue;
         if (u == g_PlayerObject && !c.cinematicView) continue;  // the cockpit is the player's ship
+        Blocks blocks;
+        blocks.top = top, blocks.bottom = bottom;
         const CMesh* m = u->meshes[0];
         if (u->kind == GTYPE_SP_PLANET || u->kind == GTYPE_SP_STAR) {
             const Vec3 v = Vec3TransformCoord(u->drawPosition, view);
             const float r = m->m_SphereRadius * u->scale2.x;
-            if (v.z > nearZ) {
-                const float x = 400.0f + sx * v.x / v.z, y = 300.0f - sy * v.y / v.z;
-                blocks.Mark(x - sx * r / v.z, y - sy * r / v.z, x + sx * r / v.z, y + sy * r / v.z);
-            }
+            if (v.z > nearZ) blocks.MarkDisc(400.0f + sx * v.x / v.z, 300.0f - sy * v.y / v.z, sy * r / v.z);
+            most = std::max(most, blocks.Middle());
             continue;
         }
         const Matrix toView = ModelToWorld(*u) * view;
@@ -302,33 +345,44 @@ float HeldBlockShare(const CCamera& c)
                     const float* q = reinterpret_cast<const float*>(d->Vertex(d->indices[f + j]));
                     p[j] = Vec3TransformCoord(Vec3(q[0], q[1], q[2]), toView);
                 }
-                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-                bool any = false;
+                // The face cut at the near plane, on the screen.
+                float pts[4][2];
+                int n = 0;
                 for (int j = 0; j < 3; ++j) {
                     const Vec3 &a = p[j], &b = p[(j + 1) % 3];
-                    Vec3 pts[2];
-                    int n = 0;
-                    if (a.z >= nearZ) pts[n++] = a;
-                    if ((a.z >= nearZ) != (b.z >= nearZ)) pts[n++] = a + (b - a) * ((nearZ - a.z) / (b.z - a.z));
-                    for (int e = 0; e < n; ++e) {
-                        const float x = 400.0f + sx * pts[e].x / pts[e].z, y = 300.0f - sy * pts[e].y / pts[e].z;
-                        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-                        any = true;
-                    }
+                    Vec3 cut[2];
+                    int e = 0;
+                    if (a.z >= nearZ) cut[e++] = a;
+                    if ((a.z >= nearZ) != (b.z >= nearZ)) cut[e++] = a + (b - a) * ((nearZ - a.z) / (b.z - a.z));
+                    for (int h = 0; h < e; ++h, ++n) pts[n][0] = 400.0f + sx * cut[h].x / cut[h].z, pts[n][1] = 300.0f - sy * cut[h].y / cut[h].z;
                 }
-                if (any && x1 >= 0.0f && x0 < 800.0f && y1 >= blocks.top && y0 < blocks.bottom) blocks.Mark(x0, y0, x1, y1);
+                if (n >= 3) blocks.Mark(pts, n);
             }
         }
+        most = std::max(most, blocks.Middle());
     }
-    int n = 0;
-    for (auto& row : blocks.held)
-        for (bool b : row) n += b;
-    return float(n) / (kBlockColumns * kBlockRows);
+    return float(most) / ((kBlockColumns - 2 * kEdgeColumns) * (kBlockRows - 2 * kEdgeRows));
 }
 
-// The last space intro never holds a picture of mostly empty sky for more than 2 s: its
-// stretches of pictures in which under 3 % of the blocks hold a body (a ship 30 units off,
-// seen side on, holds 4 %).
+// Rows across that the camera's unit spans in the picture, 0 when it is out of it.
+float ShotUnitRows(const CCamera& c)
+{
+    const CUnit* u = c.shotUnit;
+    if (!u || u->meshCount <= 0 || !u->meshes[0]) return 0.0f;
+    const CMesh* m = u->meshes[0];
+    float x, y, top, bottom;
+    const Vec3 centre = Vec3TransformCoord((m->m_BoundMin + m->m_BoundMax) * 0.5f, ModelToWorld(*u));
+    Picture(c, &top, &bottom);
+    if (!Project(c, MatrixLookAtLH(c.eye, c.lookAt, c.up), centre, &x, &y) || x < 0 || x > 800 || y < top || y > bottom) return 0.0f;
+    const float r = m->m_SphereRadius * std::max({u->scale.x, u->scale.y, u->scale.z}), d = Vec3Length(centre - c.eye);
+    return d > r ? 600.0f * r / (d * std::tan(c.fov / 2.0f)) : 600.0f;
+}
+
+// The last space intro never holds a picture of mostly empty sky for more than 2 s. A
+// picture holds something when one body covers at least 3 % of the blocks of its middle, or
+// when the unit the camera looks at reads at least 24 rows across (the three ships coming in
+// under the zoom do); far specks, and a station leaving past the picture's edge while the
+// ships the camera swings over to are specks, do not.
 class EmptySkyWatch {
 public:
     void Frame(int location, unsigned frame);
@@ -343,13 +397,14 @@ private:
 };
 
 constexpr float kMostlyEmpty = 0.03f;
+constexpr float kReadsRows = 24.0f;
 constexpr unsigned kLongestEmpty = 2 * kFrames1s;
 
 void EmptySkyWatch::Close()
 {
     if (open_ && last_ - first_ > kLongestEmpty) {
         char text[200];
-        std::snprintf(text, sizeof text, "location 201, player's ship step %d: mostly empty sky for %.1f s, frames %u to %u (at most %.1f %% of the blocks held)",
+        std::snprintf(text, sizeof text, "location 201, player's ship step %d: mostly empty sky for %.1f s, frames %u to %u (at most %.1f %% of the middle's blocks held)",
                       step_, float(last_ - first_) / kFrames1s, first_, last_, most_ * 100.0f);
         failures.push_back(text);
         std::fprintf(stderr, "[shots] %s\n", text);
@@ -368,7 +423,7 @@ void EmptySkyWatch::Frame(int location, unsigned frame)
     }
     if (frame % 5) return;
     const float share = HeldBlockShare(c);
-    if (share >= kMostlyEmpty) {
+    if (share >= kMostlyEmpty || ShotUnitRows(c) >= kReadsRows) {
         Close();
         return;
     }
