@@ -720,6 +720,16 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
                   m.unit.owner + 1, m.unit.id);
         return true;
     }
+    // The owner tells states only of ships in space: one still held in a bay here left it
+    // there, and its undocking was lost on the way.
+    if (CObjectList::IndexOf(u) < 0 && u->dockTime != 0)
+        for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
+            if (CUnit* st = CObjectList::units[1][i]; st && IsStationKindValue(st->kind))
+                for (const CUnit* d : st->dockedUnits)
+                    if (d == u) {
+                        u->dockTime = 0;
+                        LeftBay(u, st);
+                    }
     if (!MoveAllowed(u, m.position)) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d is refused: farther than it flies in the time",
                   m.unit.owner + 1, m.unit.id);
@@ -889,16 +899,21 @@ bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
             u->items[i] = fresh[i];
         }
     u->UpdateParts();
-    // Fitted anew, its launchers are full, but only after a stay a bay gives: a docking no
-    // sooner after its last launch than a ship flies back in. It leaves from the station's bay.
+    LeftBay(u, station);
+    Relay();
+    return true;
+}
+
+void CNetwork::LeftBay(const CUnit* u, const CUnit* station)
+{
+    // Its launchers are full again, but only after a stay a bay gives: a docking no sooner
+    // after its last launch than a ship flies back in. It leaves from the station's bay.
     NetUnitTrack& t = Track(u);
     if (!t.leftBay || t.dockedAt - t.launchedAt >= kRestockMs)
         std::memset(t.launched, 0, sizeof t.launched);
     t.leftBay = true;
     t.launchedAt = t.dockedAt = g_NetLobbyClock();
     Placed(u, station->position, station->boundsRadius + kBayReach);
-    Relay();
-    return true;
 }
 
 bool CNetwork::HandleHull(const uint8_t* p, int n, int senderId)
@@ -1128,6 +1143,8 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
     }
     // Only the shooter's owner fires it, and only from a weapon the shooter carries.
     CUnit* shooter = m.shooterId == -1 ? nullptr : FindUnit({m.shooterOwner, m.shooterId});
+    if (!shooter && m.shooterId != -1 && SpeaksFor(senderId, m.shooterOwner))
+        return;   // not announced yet (or gone): nothing here could fire it, nor is hit by it
     if (!shooter || !SpeaksFor(senderId, m.shooterOwner) || !CarriesWeaponFor(shooter, m.path) ||
         !Placement(m.position, m.up, m.forward)) {
         RemoteLog(NETLOG_BULLET_REFUSED, senderId, "Network: a shot \"%s\" of player %d's unit %d is refused", m.path,
@@ -1212,11 +1229,14 @@ void CNetwork::HandleHit(const uint8_t* p, int n, int senderId, int sender)
     }
     CUnit* victim = FindUnit(m.victim);
     CUnit* attacker = FindUnit(m.attacker);
-    // Only the attacker's owner tells of its hits, and no hit heals.
-    if (!victim || !attacker || !SpeaksFor(senderId, m.attacker.owner) || !(m.damage >= 0.0f)) {
+    // Only the attacker's owner tells of its hits, and no hit heals. Either unit not announced
+    // yet, or gone meanwhile, leaves nothing here to hit.
+    if (!SpeaksFor(senderId, m.attacker.owner) || !(m.damage >= 0.0f)) {
         Refused(18, sender);
         return;
     }
+    if (!victim || !attacker)
+        return;
     // And only of a hit the attacker could have made: one of its shots that this copy saw
     // still flying (its missile may outlive it), a ram at the speed it flew, or now and then
     // a shot of its weapons whose message was lost, no more over time than they fire.

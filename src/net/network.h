@@ -348,6 +348,8 @@ private:
     bool HandleUnitState(const uint8_t* p, int n, int senderId);
     bool HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept);
     bool HandleUndocked(const uint8_t* p, int n, int senderId);
+    // The ship leaves the station's bay: restocked after an honest stay, placed at its gate.
+    void LeftBay(const CUnit* u, const CUnit* station);
     bool HandleHull(const uint8_t* p, int n, int senderId);
     bool HandleSwap(const uint8_t* p, int n, int senderId);
     // A line whose speaker is not announced yet waits for it as an order does.

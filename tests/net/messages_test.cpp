@@ -830,12 +830,13 @@ protected:
             FromClient(1, 13, State({1, u->pilot.objectId}, at, u->engineMax));
         }
     }
-    // The bay lets out a ship whose stay ended (a station here has no gate to run it).
+    // The bay lets out a ship whose stay ended (a station here has no gate to run it); the
+    // ships after it move up a place, as in the game's bay.
     void Launch(CUnit* u)
     {
-        for (CUnit*& d : stations[1]->dockedUnits)
-            if (u && d == u)
-                d = nullptr, --stations[1]->dockedCount, CObjectList::Add(u);
+        CUnit** bay = stations[1]->dockedUnits;
+        if (CUnit** d = std::find(bay, bay + kMaxDocked, u); u && d != bay + kMaxDocked)
+            *std::copy(d + 1, bay + kMaxDocked, d) = nullptr, --stations[1]->dockedCount, CObjectList::Add(u);
     }
     // A unit of this copy's map, made as it begins to run: every member's map makes it too.
     CUnit* OwnStart(int id, const char* path, Vec3 at)
@@ -1063,6 +1064,22 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
         for (int i = 0; i < eagle->itemCount; ++i)
             it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
     };
+    // Its rounds spent, docked, and its undocking lost on the way: its states tell that it
+    // left the bay, its launcher full again.
+    for (int i = 0; i < eagle->itemCount; ++i)
+        it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
+    ASSERT_TRUE(it);
+    NetMsgBullet fitted;
+    std::snprintf(fitted.path, sizeof fitted.path, "%s", it->bulletPath);
+    fitted.shooterId = 201, fitted.shooterOwner = 1, fitted.forward = Vec3(0, 0, -1), fitted.up = Vec3(0, 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < it->maxAmmo; ++r)
+            g_TestLobbyNow += uint32_t(it->reloadTime * 1000.0f) + 50, FromClient(1, 12, Pack(EncodeBullet, fitted));
+        FlyTo(eagle, stations[1]->position), FromClient(1, 16, Docked(1, 201, 1000)), g_TestLobbyNow += 5000;
+        FlyTo(eagle, Vec3(0, 0, 2000));
+    }
+    EXPECT_EQ(eagle->dockTime, 0u);
+    Launch(eagle);
     for (int n = 0; n < 18; ++n) {
         const std::string launcher =
             std::string("Data/Space/Item/Rocket Weapon/") + (n < 9 ? "RL" : "ML") + " M" + std::to_string(n % 9 + 1) + "/Main.obj";
@@ -1222,18 +1239,24 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     ASSERT_TRUE(CObjectList::FindByIdAndOwner(1099, 1));
     EXPECT_EQ(CObjectList::FindByIdAndOwner(1099, 1)->dockedUnits[0], hound);
     Got(2);
-    // A state, a hull and a chat line before their unit are no refusals: the line goes on after
-    // the announcement, and so do the next state and hull; others' or impossible ones are refused.
+    // A state, a hull, a shot, a hit and a chat line before their unit are no refusals: the
+    // line goes on after the announcement, and so do the next state and hull; others' or
+    // impossible ones are refused.
     NetMsgUnitState st;
     DecodeUnitState(Payload(13).data(), int(Payload(13).size()), &st);
     NetMsgHull hu;
+    NetMsgBullet shot;
+    std::snprintf(shot.path, sizeof shot.path, "Data/Space/Bullet/Laser M5/Main.obj");
+    shot.shooterId = 1014, shot.shooterOwner = 1;
     const NetMsgChat chat{-1, 1014, 1, "early"};
     st.unit = hu.unit = {1, 1014}, st.position = Vec3(2, 2, 3), hu.hull = 30;
     const auto send = [&](int type) {
-        FromClient(1, type, type == 13 ? Pack(EncodeUnitState, st) : type == 19 ? Pack(EncodeHull, hu) : Pack(EncodeChat, chat));
+        FromClient(1, type, type == 13 ? Pack(EncodeUnitState, st) : type == 19 ? Pack(EncodeHull, hu)
+                          : type == 12 ? Pack(EncodeBullet, shot) : type == 18 ? Hit({0, 1001}, st.unit, 5) : Pack(EncodeChat, chat));
     };
-    send(13), send(19), send(21), FromClient(1, 11, NewUnit(1014, kHound)), send(13), send(19);
+    send(13), send(19), send(12), send(18), send(21), FromClient(1, 11, NewUnit(1014, kHound)), send(13), send(19);
     EXPECT_EQ(Got(2), (Bytes{11, 21, 13, 19}));
+    EXPECT_EQ(Lines("a shot"), 0);
     EXPECT_EQ(Lines("chat from player 2: early"), 1);
     hu.hull = -1, send(19);
     st.unit = hu.unit = {2, 1015}, send(13), send(19);
@@ -1575,6 +1598,8 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
             mercs.push_back(m);
         }
         for (Merc& m : mercs) {
+            if (m.u && m.u->dockTime == 0)   // this copy's bay lets out what its owner's did
+                Launch(m.u);
             if (m.phase == 0 && now - m.since >= 2000u * uint32_t(m.told) && m.told++ < 3)
                 send(11, NewUnit(m.id, m.model, 1, 0, true, m.at));
             if (m.phase == 0 && m.told > 3) {
@@ -1615,7 +1640,7 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
                         if (const CItem* it = m.u->items[i]; (it->kind == GTYPE_LASER_WEAPON) == (pass == 0) &&
                                                             it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON)
                             std::snprintf(ud.weaponPaths[ud.weaponCount++], kNetPathSize, "%s", it->filePath);
-                send(17, Pack(EncodeUndocked, ud)), Launch(m.u), ++m.launches;
+                send(17, Pack(EncodeUndocked, ud)), ++m.launches;
                 m.phase = 1, m.goal = Vec3(float(Pick(801) - 400), 0, float(400 + Pick(400)));
                 std::fill(std::begin(m.rounds), std::end(m.rounds), 0);
             }
