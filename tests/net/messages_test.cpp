@@ -1208,6 +1208,9 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     EXPECT_LE(Lines("is refused"), 4);
     EXPECT_LE(Lines("is no unit"), 2);
     EXPECT_GE(Lines("is hit for"), 1);
+    // A new game begins: the counts they held back are written first.
+    g_Network.lobbyState = NET_HOST_STARTING, g_Network.Update();
+    EXPECT_EQ(Lines("message 19 of 4 bytes from player 2 is refused ("), 1);
 }
 
 // Orders that come before their unit wait for it, and go on after its announcement.
@@ -1452,13 +1455,17 @@ TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
     fired += shots(rocket.c_str(), 30, 20);
     FromClient(1, 16, Docked(1, 201, 1000)), refit(0), Launch(hound);
     EXPECT_EQ(fired + shots(rocket.c_str(), 30, 1000), rounds + 1);
-    // A ship shaking on the spot 400 units off, saying it flies: its "rams" are none.
+    // A ship shaking on the spot 300 units off at its states' own pace, saying it flies as
+    // fast as a ship may, or 400 off twice as fast: its "rams" are none.
     CUnit* shaker = CObjectList::FindByIdAndOwner(203, 1);
     ASSERT_TRUE(shaker);
-    FlyTo(shaker, Vec3(0, 0, -400.0f - shaker->boundsRadius)), g_TestLobbyNow += 3000;
-    for (int i = 0; i < 40; ++i, g_TestLobbyNow += 50) {
-        FromClient(1, 13, State({1, 203}, shaker->position + Vec3(0, 0, i % 2 ? 34.0f : -34.0f), shaker->engineMax * 2));
-        FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 6));   // more than a shot, less than a ram
+    for (const auto& [off, ms, says] : {std::tuple{300.0f, 100u, 340.0f}, {400.0f, 50u, 240.0f}}) {
+        FlyTo(shaker, Vec3(0, 0, -off - shaker->boundsRadius)), g_TestLobbyNow += 3000;
+        for (int i = 0; i < 40; ++i, g_TestLobbyNow += 10) {
+            FromClient(1, 13, State({1, 203}, shaker->position + Vec3(0, 0, i % 2 ? 34.0f : -34.0f), says));
+            g_TestLobbyNow += ms - 10;
+            FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 1));   // more than a shot, less than a ram
+        }
     }
     // Nor one flying by, a little farther off than it flies in a second.
     const float v = shaker->engineMax * 2 - 40;
