@@ -1209,8 +1209,9 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     EXPECT_LE(Lines("is no unit"), 2);
     EXPECT_GE(Lines("is hit for"), 1);
     // A new game begins: the counts they held back are written first.
+    const int held = Lines("more since the last line");
     g_Network.lobbyState = NET_HOST_STARTING, g_Network.Update();
-    EXPECT_EQ(Lines("message 19 of 4 bytes from player 2 is refused ("), 1);
+    EXPECT_GT(Lines("more since the last line"), held);
 }
 
 // Orders that come before their unit wait for it, and go on after its announcement.
