@@ -720,13 +720,15 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
                   m.unit.owner + 1, m.unit.id);
         return true;
     }
-    // The owner tells states only of ships in space: one still held in a bay here left it
-    // there, and its undocking was lost on the way.
+    // A ship still held in a bay here, told flying out of it, left it on its owner's copy:
+    // its undocking was lost on the way. (The player's own ship, docked as the map begins,
+    // waits at the map's centre meanwhile and tells its states from there.)
     if (CObjectList::IndexOf(u) < 0 && u->dockTime != 0)
         for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
             if (CUnit* st = CObjectList::units[1][i]; st && IsStationKindValue(st->kind))
                 for (const CUnit* d : st->dockedUnits)
-                    if (d == u) {
+                    if (d == u && Vec3Length(m.position - st->position) <= st->boundsRadius + u->boundsRadius + kBayReach +
+                                                                             SpeedCap(u) * kMoveBunchSeconds) {
                         u->dockTime = 0;
                         LeftBay(u, st);
                     }

@@ -1234,6 +1234,12 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
         FromClient(1, 16, Docked(1, 1012, 1000));
         FromClient(1, 11, NewUnit(1012, kHound, 1, 5, true, at));
     }
+    // Nor do its states from the map's centre, 6000 units off, where the player's own ship
+    // waits for the map's opening: it stays in the bay.
+    stations[1]->position = Vec3(0, 0, 6000);
+    for (int i = 0; i < 5; ++i, g_TestLobbyNow += 100)
+        FromClient(1, 13, State({1, 1012}, Vec3(1, 2, 3), 0));
+    EXPECT_NE(CObjectList::FindShipInStation(1012, 1)->dockTime, 0u);
     EXPECT_EQ(stations[1]->dockedCount, 3);
     EXPECT_EQ(stations[1]->dockedUnits[2], CObjectList::FindShipInStation(1012, 1));
     EXPECT_EQ(Lines("farther than it flies"), 0);
