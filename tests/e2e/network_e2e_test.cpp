@@ -190,20 +190,12 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
         }
         EXPECT_EQ(Count(log, "Network: test lobby ends"), 1);
         // Orders given while the map loads come before their units: they wait for them, and
-        // none is refused, nor a state, hull or chat line before them; nor a hit an honest copy tells.
-        for (const char* type : {"13 ", "14 ", "19 ", "21 "})
-            EXPECT_EQ(Count(log, std::string("Network: message ") + type), 0) << type;
-        EXPECT_EQ(Count(log, "found no unit"), 0);
-        EXPECT_EQ(Count(log, "Network: a hit for "), 0);
-        // Nor a shot or a move: each within what the unit's weapons and engine do.
-        EXPECT_EQ(Count(log, "more than its weapons"), 0);
-        EXPECT_EQ(Count(log, "farther than it flies"), 0);
-        EXPECT_EQ(Count(log, "other players' shots fly"), 0);
-        EXPECT_EQ(Count(log, "lost: too many wait"), 0);
-        // Nor a unit, a docking or a refit: each one the owner's game made.
-        for (const char* refused : {"no copy makes it there", "more than a player has", "a docking of", "off the game's scales",
-                                    "is no weapon", "lost on a full socket"})
-            EXPECT_EQ(Count(log, refused), 0) << refused;
+        // nothing of an honest copy is refused: no unit, state, shot, hit, docking, refit,
+        // order, hull or chat line; nor is any lost for a full socket or a full wait.
+        for (const std::string& l : log)
+            for (const char* refused : {"refused", "found no unit", "lost: too many wait", "lost on a full socket",
+                                        "farther than it flies", "more than its weapons", "other players' shots fly"})
+                EXPECT_TRUE(l.find(refused) == std::string::npos || l.find("the host refused or closed") != std::string::npos) << l;
         if (own == 2)
             victim = i;
     }

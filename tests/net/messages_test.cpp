@@ -1599,16 +1599,22 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
         uint32_t since = 0, lastState = 0, fireAt[kMaxUnitItems] = {};
         int rounds[kMaxUnitItems] = {};
     };
-    std::vector<Merc> mercs;
+    // The start group's ships in its bay leave it as the map opens.
+    std::vector<Merc> mercs(2);
+    for (int i = 0; i < 2; ++i) {
+        Merc& m = mercs[size_t(i)];
+        m.u = stations[1]->dockedUnits[i], m.id = m.u->pilot.objectId, m.phase = 4, m.since = g_TestLobbyNow;
+        m.at = stations[1]->position;
+    }
     std::vector<std::tuple<uint32_t, int, float>> hits;   // when told, attacker, damage
     const int refused = g_Network.refusedMessages;
     ships[0]->hullMax = ships[0]->hull = 1e6f;
-    for (uint32_t now = g_TestLobbyNow, end = now + 90000, last = now; now < end; last = now) {
+    for (uint32_t now = g_TestLobbyNow, end = now + 90000, last = now, ordered = 0; now < end; last = now) {
         g_TestLobbyNow = now += uint32_t(16 + Pick(85));
         const float dt = float(now - last) * 0.001f;
-        if (mercs.size() < 4 && Pick(100) == 0) {
+        if (ordered < 4 && Pick(100) == 0) {
             Merc m;
-            m.id = 200 + int(mercs.size()), m.model = kHeavyShipModels[Pick(10)], m.since = now;
+            m.id = 200 + int(ordered++), m.model = kHeavyShipModels[Pick(10)], m.since = now;
             mercs.push_back(m);
         }
         for (Merc& m : mercs) {
@@ -1668,7 +1674,8 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
     EXPECT_EQ(g_Network.refusedMessages, refused);
     EXPECT_EQ(Lines("refused"), 0);
     EXPECT_LT(ships[0]->hull, 1e6f);                           // its hits were taken
-    EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.launches > 1; }), 0);
+    EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.id >= 200 && m.launches > 1; }), 0);
+    EXPECT_EQ(CObjectList::FindShipInStation(1002, 1), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
 
