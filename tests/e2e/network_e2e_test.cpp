@@ -11,8 +11,9 @@
 // page; the others play the lobby by the page's test hook (KORVANE_NET_LOBBY). The host's
 // window loses the focus (as the window system tells it) before anyone joins, and the host
 // starts only after every player has waited 5 s in the full lobby; in the map it loses the
-// focus again for 2 s. Every copy drops 10 % of
-// what it receives (KORVANE_NET_LOSS). No copy refuses an order or a hit of another.
+// focus again for 2 s. Each client orders a mercenary and calls a ship in to dock and
+// launch again. Every copy drops 10 % of what it receives (KORVANE_NET_LOSS). No copy
+// refuses anything of another.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,8 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
             EXPECT_EQ(Count(log, "Network: the game starts with 4 players"), 1);
         else {
             EXPECT_EQ(Count(log, "Network: joined the game as player"), 1);
+            // Each client ordered a mercenary and had a ship dock and launch again.
+            EXPECT_EQ(Count(log, "Network: test lobby's unit 1003 launched again"), 1);
             for (const std::string& l : log)
                 if (l.find("Network: joined the game as player") != std::string::npos)
                     std::sscanf(l.c_str(), "Network: joined the game as player %d", &own);
