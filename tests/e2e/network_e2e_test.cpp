@@ -190,6 +190,9 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
                       1)
                 << "player " << p;
             EXPECT_GE(Count(log, "Network: chat from player " + std::to_string(p) + ":"), 1) << "player " << p;
+            if (p > 1) {   // a client's mercenary
+                EXPECT_EQ(Count(log, unit + "200 joins"), 1) << "player " << p;
+            }
         }
         EXPECT_EQ(Count(log, "Network: test lobby ends"), 1);
         // Orders given while the map loads come before their units: they wait for them, and
