@@ -723,7 +723,8 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
     // A ship still held in a bay here, told flying out of it, left it on its owner's copy:
     // its undocking was lost on the way. (The player's own ship, docked as the map begins,
     // waits at the map's centre meanwhile and tells its states from there.)
-    if (CObjectList::IndexOf(u) < 0 && u->dockTime != 0)
+    // Only a docking its owner told: this copy's own bay may take the ship in ahead of it.
+    if (const NetUnitTrack& t = Track(u); CObjectList::IndexOf(u) < 0 && u->dockTime != 0 && t.dockedAt > t.launchedAt)
         for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
             if (CUnit* st = CObjectList::units[1][i]; st && IsStationKindValue(st->kind))
                 for (const CUnit* d : st->dockedUnits)
@@ -761,6 +762,7 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
         // its place already.
         for (int i = 0; station && i < kMaxDocked; ++i)
             if (const CUnit* d = station->dockedUnits[i]; d && d->pilot.objectId == m.unit.id && d->pilot.ownerId == m.unit.owner) {
+                Track(d).dockedAt = g_NetLobbyClock();
                 RelayEntry(e);
                 return true;
             }

@@ -1240,6 +1240,15 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     for (int i = 0; i < 5; ++i, g_TestLobbyNow += 100)
         FromClient(1, 13, State({1, 1012}, Vec3(1, 2, 3), 0));
     EXPECT_NE(CObjectList::FindShipInStation(1012, 1)->dockTime, 0u);
+    // By its bay they do once its owner told it docked (its undocking lost), but not one this
+    // copy's own bay took in ahead of its owner's word.
+    for (CUnit* d : {stations[1]->dockedUnits[0], stations[1]->dockedUnits[1]})
+        d->dockTime = 30;
+    FromClient(1, 16, Docked(1, 1002, 1000));
+    for (int id : {1002, 1003})
+        FromClient(1, 13, State({1, id}, stations[1]->position, 0));
+    EXPECT_EQ(CObjectList::FindShipInStation(1002, 1)->dockTime, 0u);
+    EXPECT_EQ(CObjectList::FindShipInStation(1003, 1)->dockTime, 30u);
     EXPECT_EQ(stations[1]->dockedCount, 3);
     EXPECT_EQ(stations[1]->dockedUnits[2], CObjectList::FindShipInStation(1012, 1));
     EXPECT_EQ(Lines("farther than it flies"), 0);
@@ -1599,12 +1608,14 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
         uint32_t since = 0, lastState = 0, fireAt[kMaxUnitItems] = {};
         int rounds[kMaxUnitItems] = {};
     };
-    // The start group's ships in its bay leave it as the map opens.
+    // The start group's ships in its bay, told docked by its announcement rounds, leave it as
+    // the map opens.
     std::vector<Merc> mercs(2);
     for (int i = 0; i < 2; ++i) {
         Merc& m = mercs[size_t(i)];
         m.u = stations[1]->dockedUnits[i], m.id = m.u->pilot.objectId, m.phase = 4, m.since = g_TestLobbyNow;
         m.at = stations[1]->position;
+        FromClient(1, 16, Docked(1, m.id, 1000));
     }
     std::vector<std::tuple<uint32_t, int, float>> hits;   // when told, attacker, damage
     const int refused = g_Network.refusedMessages;
@@ -1675,7 +1686,7 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
     EXPECT_EQ(Lines("refused"), 0);
     EXPECT_LT(ships[0]->hull, 1e6f);                           // its hits were taken
     EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.id >= 200 && m.launches > 1; }), 0);
-    EXPECT_EQ(CObjectList::FindShipInStation(1002, 1), nullptr);
+    EXPECT_FALSE(CObjectList::FindShipInStation(1002, 1) || CObjectList::FindShipInStation(1003, 1));
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
 
