@@ -39,6 +39,7 @@ struct TestLobby {
     float startHull = 0.0f;
     uint32_t startTime = 0, lastMove = 0;
     int docking = 0;   // a client's ship sent in: 1 on its way, 2 docked, 3 out again
+    bool mercenaries = false;   // every other client's has come
     // In the host's lobby.
     uint32_t fullSince = 0, unfocusedMs = 0, lastTime = 0;
 };
@@ -120,11 +121,16 @@ void HostShoots(TestLobby& t, const CNetSession& s, uint32_t now)
 
 // Each client, once it heard every player, orders a mercenary from its order book and calls
 // a ship of its home group in for a stay of 2 s, as the station menu and the radio do: the
-// others see the mercenary come and the ship dock and launch again.
+// others see the mercenary come and the ship dock and launch again. It stays until it has
+// seen the other clients' mercenaries come.
 void DockAndOrder(TestLobby& t, const CNetSession& s)
 {
-    if (s.role == 0 || !t.heardAll || t.docking >= 3)
+    if (s.role == 0 || !t.heardAll)
         return;
+    t.mercenaries = true;
+    for (int i = 0; i < s.playerCount && i < kNetMaxPlayers; ++i)
+        if (const int id = s.playerIds[i]; id != s.ownIndex && id != 0)   // the host, player 1, orders none
+            t.mercenaries = t.mercenaries && (CObjectList::FindByIdAndOwner(200, id) || CObjectList::FindShipInStation(200, id));
     CUnit* home = CObjectList::FindByIdAndOwner(1000, s.ownIndex);
     CUnit* ship = InSpace(1003, s.ownIndex);
     if (t.docking == 0 && home && ship) {
@@ -205,7 +211,7 @@ void InMap(TestLobby& t)
     if (s.role == 0 && s.playerCount <= 1 && t.heardAll && t.shooting < 1 && !t.aloneSince)
         t.aloneSince = now ? now : 1;
     const bool done = s.role != 0 && t.heardAll && now - t.heardAllAt > 8000 && !target &&
-                      (t.docking >= 3 || now - t.heardAllAt > 60000);
+                      ((t.docking >= 3 && t.mercenaries) || now - t.heardAllAt > 60000);
     if (done && !t.closing) {
         t.closing = true;
         DebugOut("Network: test lobby ends");
