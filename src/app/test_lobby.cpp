@@ -125,12 +125,17 @@ void HostShoots(TestLobby& t, const CNetSession& s, uint32_t now)
 // seen the other clients' mercenaries come.
 void DockAndOrder(TestLobby& t, const CNetSession& s)
 {
-    if (s.role == 0 || !t.heardAll)
+    if (!t.heardAll)
         return;
-    t.mercenaries = true;
+    bool all = true;
     for (int i = 0; i < s.playerCount && i < kNetMaxPlayers; ++i)
         if (const int id = s.playerIds[i]; id != s.ownIndex && id != 0)   // the host, player 1, orders none
-            t.mercenaries = t.mercenaries && (CObjectList::FindByIdAndOwner(200, id) || CObjectList::FindShipInStation(200, id));
+            all = all && (CObjectList::FindByIdAndOwner(200, id) || CObjectList::FindShipInStation(200, id));
+    if (all && !t.mercenaries)
+        DebugOut("Network: test lobby saw every other client's mercenary");
+    t.mercenaries = t.mercenaries || all;
+    if (s.role == 0)
+        return;
     CUnit* home = CObjectList::FindByIdAndOwner(1000, s.ownIndex);
     CUnit* ship = InSpace(1003, s.ownIndex);
     if (t.docking == 0 && home && ship) {

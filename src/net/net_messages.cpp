@@ -78,6 +78,8 @@ constexpr float kRamLagSeconds = 0.5f;
 constexpr float kObservedSpeedFactor = 1.5f, kObservedSpeedSlack = 20.0f;
 // Its speed is read over at least this long: a unit shaking on the spot goes nowhere.
 constexpr uint32_t kObserveSpanMs = 250;
+// What waited on the socket while this copy loaded its map is read in its first frames.
+constexpr uint32_t kBacklogMs = 3000;
 // Launchers are restocked in a bay that the ship docked in after a flight: from one launch to
 // the next docking takes the flight back and the 3 s slide in, seen here up to a second bunched.
 constexpr uint32_t kRestockMs = 2000;
@@ -720,10 +722,10 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
                   m.unit.owner + 1, m.unit.id);
         return true;
     }
-    // A ship still held in a bay here, told flying out of it, left it on its owner's copy:
-    // its undocking was lost on the way. (The player's own ship, docked as the map begins,
-    // waits at the map's centre meanwhile and tells its states from there.)
-    // Only a docking its owner told: this copy's own bay may take the ship in ahead of it.
+    // A ship its owner told docked, still held in that bay here and told flying out of it,
+    // left the bay on its owner's copy: its undocking was lost on the way. (This copy's own
+    // bay may take a ship in ahead of its owner's word; the player's own ship, docked as the
+    // map begins, tells its states from the map's centre meanwhile.)
     if (const NetUnitTrack& t = Track(u); CObjectList::IndexOf(u) < 0 && u->dockTime != 0 && t.dockedAt > t.launchedAt)
         for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
             if (CUnit* st = CObjectList::units[1][i]; st && IsStationKindValue(st->kind))
@@ -1166,6 +1168,10 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
     }
     const uint32_t now = g_NetLobbyClock();
     if (item < 0 || !t.shots.Spend(1.0f, f.shotRate, f.shotRate * kFireBunchSeconds + float(f.weapons), now)) {
+        // A copy that loaded late reads what the others fired meanwhile in one bunch as its map
+        // begins: those shots have flown, and are dropped unseen without a refusal.
+        if (uint32_t began = mapRunAt; item >= 0 && NetSince(&began, now) < kBacklogMs)
+            return;
         RemoteLog(NETLOG_BULLET_REFUSED, senderId,
                   "Network: a shot \"%s\" of player %d's unit %d is refused: more than its weapons fire in the time", m.path,
                   m.shooterOwner + 1, m.shooterId);
@@ -1460,6 +1466,7 @@ void CNetwork::BeginGame()
 void CNetwork::NoteStart()
 {
     startUnits = CountOwned(session.ownIndex, true);
+    mapRunAt = g_NetLobbyClock();
     // Every copy's map docks the same start group at its home station: the order book of each
     // takes as many orders as are left free there.
     mercenaryOrders = kNetBayPlaces;

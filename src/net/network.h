@@ -254,6 +254,7 @@ public:
     int pendingCount = 0;
     std::vector<NetUnitTrack> tracks;
     int startUnits = -1;   // this copy's own units as its map began to run; -1 not yet counted
+    uint32_t mapRunAt = 0;   // real ms its map began to run
     std::vector<NetStartUnit> startPlaces;   // where this copy's map put them
     int startPlayers = 0;
     // Each member's first message in this map (real ms, 0 not yet): its start group comes then.

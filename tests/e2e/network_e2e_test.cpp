@@ -190,11 +190,9 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
                       1)
                 << "player " << p;
             EXPECT_GE(Count(log, "Network: chat from player " + std::to_string(p) + ":"), 1) << "player " << p;
-            if (p > 1) {   // a client's mercenary
-                EXPECT_EQ(Count(log, unit + "200 joins"), 1) << "player " << p;
-            }
         }
         EXPECT_EQ(Count(log, "Network: test lobby ends"), 1);
+        EXPECT_EQ(Count(log, "Network: test lobby saw every other client's mercenary"), 1);
         // Orders given while the map loads come before their units: they wait for them, and
         // nothing of an honest copy is refused: no unit, state, shot, hit, docking, refit,
         // order, hull or chat line; nor is any lost for a full socket or a full wait.

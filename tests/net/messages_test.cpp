@@ -963,14 +963,19 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
         rounds = it->kind == GTYPE_LASER_WEAPON ? rounds : it->maxAmmo;
     }
     ASSERT_TRUE(laser && rocket && rounds > 0 && laserDamage < best);
-    g_TestLobbyNow += 10000;
-    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
     auto shot = [](const char* path, int owner = 1) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
         m.shooterId = 200, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
         return Pack(EncodeBullet, m);
     };
+    // Shots it fired while this copy loaded, read in a bunch as the map begins: those past what
+    // its weapons fire are dropped, but no refusal.
+    for (int i = 0; i < 50; ++i)
+        FromClient(1, 12, shot(laser));
+    EXPECT_EQ(Lines("more than its weapons fire"), 0);
+    g_TestLobbyNow += 10000;
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
     auto burst = [&](float damage, int n) {
         const float before = ships[0]->hull;
@@ -991,6 +996,7 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     const float dealt = burst(laserDamage, 200);
     EXPECT_TRUE(fired >= 1 && fired <= 20 && dealt >= float(fired) * laserDamage && dealt <= float(fired + 4) * laserDamage)
         << fired << " " << dealt;
+    EXPECT_EQ(Lines("more than its weapons fire"), 1);
     // Beside it and still, a "ram" a second for 30 s, whatever speed it tells, or flying at it
     // while it says it stands: nothing. Flying at it, rams a few in a row and no more.
     g_TestLobbyNow += 60000;
