@@ -507,7 +507,7 @@ void CNetwork::SendObjectMessage(int type, CGameObject* object, const void* seco
         return;
     }
     Compose(type, p, n);
-    if (type == 11 && !repeating && s_AnnounceRounds >= kNetAnnounceRounds)
+    if (type == 11 && !repeating && s_AnnounceRounds > 0)
         for (NetRepeat& r : announceAgain)
             if (r.rounds == 0 || r.id == u->pilot.objectId) {
                 r.id = u->pilot.objectId, r.rounds = kAnnounceRepeats;
@@ -1673,6 +1673,9 @@ void CNetwork::ProcessGameMessages()
         else if (session.hostIndex != -1)
             SendToEntry(0);
         keepAliveTime = now;
+        // A unit made during the rounds (a mercenary delivered) is told again as a late one:
+        // the rounds left may be too few.
+        repeating = 1;
         if (s_AnnounceRounds < kNetAnnounceRounds) {
             ++s_AnnounceRounds;
             for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
@@ -1690,7 +1693,6 @@ void CNetwork::ProcessGameMessages()
                         }
             }
         }
-        repeating = 1;
         for (NetRepeat& r : announceAgain) {
             if (r.rounds <= 0)
                 continue;

@@ -1701,12 +1701,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
 TEST_F(GameMessages, ALateUnitIsAnnouncedThreeTimes)
 {
     auto round = [&] { Advance(2100), FromClient(1, 255, {}), FromClient(2, 255, {}); };
-    for (int i = 0; i <= kNetAnnounceRounds; ++i)
-        round();
-    Got(1);
-    g_Network.SendObjectMessage(11, ships[0]);
-    for (int i = 0; i < 4; ++i)
-        round();
-    const Bytes got = Got(1);
-    EXPECT_EQ(std::count(got.begin(), got.end(), 11), 3);
+    // Delivered after the start's rounds, or before their last: told three times or more.
+    for (const int rounds : {kNetAnnounceRounds + 1, kNetAnnounceRounds - 1}) {
+        NetResetAnnouncements();
+        for (int i = 0; i < rounds; ++i)
+            round();
+        Got(1);
+        g_Network.SendObjectMessage(11, ships[0]);
+        for (int i = 0; i < 4; ++i)
+            round();
+        const Bytes got = Got(1);
+        EXPECT_EQ(std::count(got.begin(), got.end(), 11), rounds > kNetAnnounceRounds ? 3 : 4) << rounds;
+    }
 }
