@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/winmain.h"
 #include "locations/location_director.h"
+#include "locations/mercenaries.h"
 #include "menus/game_menu.h"
 #include "menus/network_pages.h"
 #include "menus/pilots_page.h"
@@ -37,6 +38,8 @@ struct TestLobby {
     int targetId = -1, shooterId = -1;
     float startHull = 0.0f;
     uint32_t startTime = 0, lastMove = 0;
+    int docking = 0;   // a client's ship sent in: 1 on its way, 2 docked, 3 out again
+    bool mercenaries = false;   // every other client's has come
     // In the host's lobby.
     uint32_t fullSince = 0, unfocusedMs = 0, lastTime = 0;
 };
@@ -116,6 +119,40 @@ void HostShoots(TestLobby& t, const CNetSession& s, uint32_t now)
     shooter->FireLasers();
 }
 
+// Each client, once it heard every player, orders a mercenary from its order book and calls
+// a ship of its home group in for a stay of 2 s, as the station menu and the radio do: the
+// others see the mercenary come and the ship dock and launch again. It stays until it has
+// seen the other clients' mercenaries come.
+void DockAndOrder(TestLobby& t, const CNetSession& s)
+{
+    if (!t.heardAll)
+        return;
+    bool all = true;
+    for (int i = 0; i < s.playerCount && i < kNetMaxPlayers; ++i)
+        if (const int id = s.playerIds[i]; id != s.ownIndex && id != 0)   // the host, player 1, orders none
+            all = all && (CObjectList::FindByIdAndOwner(200, id) || CObjectList::FindShipInStation(200, id));
+    if (all && !t.mercenaries)
+        DebugOut("Network: test lobby saw every other client's mercenary");
+    t.mercenaries = t.mercenaries || all;
+    if (s.role == 0)
+        return;
+    CUnit* home = CObjectList::FindByIdAndOwner(1000, s.ownIndex);
+    CUnit* ship = InSpace(1003, s.ownIndex);
+    if (t.docking == 0 && home && ship) {
+        const int left = g_LocationDirector.OrderMercenary(kHeavyShipModels[0]);
+        ship->SetOrder(ACTION_DOCKING, home, nullptr, 0);
+        ship->dockTime = 2;
+        t.docking = 1;
+        DebugOutF("Network: test lobby calls unit 1003 in and orders a mercenary, %d orders left", left);
+    } else if (t.docking == 1 && CObjectList::FindShipInStation(1003, s.ownIndex)) {
+        t.docking = 2;
+        DebugOut("Network: test lobby's unit 1003 docked");
+    } else if (t.docking == 2 && ship) {
+        t.docking = 3;
+        DebugOut("Network: test lobby's unit 1003 launched again");
+    }
+}
+
 // Returns false while the focus test holds the rest of the frame.
 bool FocusTest(TestLobby& t, const CNetSession& s)
 {
@@ -169,6 +206,7 @@ void InMap(TestLobby& t)
         DebugOut("Network: test lobby heard every player");
     }
     HostShoots(t, s, now);
+    DockAndOrder(t, s);
     g_WorldIndex = savedWorld;
     if (!FocusTest(t, s))
         return;
@@ -177,7 +215,8 @@ void InMap(TestLobby& t)
     const bool target = s.ownIndex == 1 && !(g_Network.ownUnitsHitBy & 1u) && now - t.heardAllAt < 60000;
     if (s.role == 0 && s.playerCount <= 1 && t.heardAll && t.shooting < 1 && !t.aloneSince)
         t.aloneSince = now ? now : 1;
-    const bool done = s.role != 0 && t.heardAll && now - t.heardAllAt > 8000 && !target;
+    const bool done = s.role != 0 && t.heardAll && now - t.heardAllAt > 8000 && !target &&
+                      ((t.docking >= 3 && t.mercenaries) || now - t.heardAllAt > 60000);
     if (done && !t.closing) {
         t.closing = true;
         DebugOut("Network: test lobby ends");

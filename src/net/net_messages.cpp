@@ -78,6 +78,8 @@ constexpr float kRamLagSeconds = 0.5f;
 constexpr float kObservedSpeedFactor = 1.5f, kObservedSpeedSlack = 20.0f;
 // Its speed is read over at least this long: a unit shaking on the spot goes nowhere.
 constexpr uint32_t kObserveSpanMs = 250;
+// What waited on the socket while this copy loaded its map is read in its first frames.
+constexpr uint32_t kBacklogMs = 3000;
 // Launchers are restocked in a bay that the ship docked in after a flight: from one launch to
 // the next docking takes the flight back and the 3 s slide in, seen here up to a second bunched.
 constexpr uint32_t kRestockMs = 2000;
@@ -505,7 +507,7 @@ void CNetwork::SendObjectMessage(int type, CGameObject* object, const void* seco
         return;
     }
     Compose(type, p, n);
-    if (type == 11 && !repeating && s_AnnounceRounds >= kNetAnnounceRounds)
+    if (type == 11 && !repeating && s_AnnounceRounds > 0)
         for (NetRepeat& r : announceAgain)
             if (r.rounds == 0 || r.id == u->pilot.objectId) {
                 r.id = u->pilot.objectId, r.rounds = kAnnounceRepeats;
@@ -720,6 +722,19 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
                   m.unit.owner + 1, m.unit.id);
         return true;
     }
+    // A ship its owner told docked, still held in that bay here and told flying out of it,
+    // left the bay on its owner's copy: its undocking was lost on the way. (This copy's own
+    // bay may take a ship in ahead of its owner's word; the player's own ship, docked as the
+    // map begins, tells its states from the map's centre meanwhile.)
+    if (const NetUnitTrack& t = Track(u); CObjectList::IndexOf(u) < 0 && u->dockTime != 0 && t.dockedAt > t.launchedAt)
+        for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
+            if (CUnit* st = CObjectList::units[1][i]; st && IsStationKindValue(st->kind))
+                for (const CUnit* d : st->dockedUnits)
+                    if (d == u && Vec3Length(m.position - st->position) <= st->boundsRadius + u->boundsRadius + kBayReach +
+                                                                             SpeedCap(u) * kMoveBunchSeconds) {
+                        u->dockTime = 0;
+                        LeftBay(u, st);
+                    }
     if (!MoveAllowed(u, m.position)) {
         RemoteLog(NETLOG_VALUE_REFUSED, senderId, "Network: a state of player %d's unit %d is refused: farther than it flies in the time",
                   m.unit.owner + 1, m.unit.id);
@@ -749,6 +764,7 @@ bool CNetwork::HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept)
         // its place already.
         for (int i = 0; station && i < kMaxDocked; ++i)
             if (const CUnit* d = station->dockedUnits[i]; d && d->pilot.objectId == m.unit.id && d->pilot.ownerId == m.unit.owner) {
+                Track(d).dockedAt = g_NetLobbyClock();
                 RelayEntry(e);
                 return true;
             }
@@ -889,16 +905,21 @@ bool CNetwork::HandleUndocked(const uint8_t* p, int n, int senderId)
             u->items[i] = fresh[i];
         }
     u->UpdateParts();
-    // Fitted anew, its launchers are full, but only after a stay a bay gives: a docking no
-    // sooner after its last launch than a ship flies back in. It leaves from the station's bay.
+    LeftBay(u, station);
+    Relay();
+    return true;
+}
+
+void CNetwork::LeftBay(const CUnit* u, const CUnit* station)
+{
+    // Its launchers are full again, but only after a stay a bay gives: a docking no sooner
+    // after its last launch than a ship flies back in. It leaves from the station's bay.
     NetUnitTrack& t = Track(u);
     if (!t.leftBay || t.dockedAt - t.launchedAt >= kRestockMs)
         std::memset(t.launched, 0, sizeof t.launched);
     t.leftBay = true;
     t.launchedAt = t.dockedAt = g_NetLobbyClock();
     Placed(u, station->position, station->boundsRadius + kBayReach);
-    Relay();
-    return true;
 }
 
 bool CNetwork::HandleHull(const uint8_t* p, int n, int senderId)
@@ -1128,6 +1149,8 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
     }
     // Only the shooter's owner fires it, and only from a weapon the shooter carries.
     CUnit* shooter = m.shooterId == -1 ? nullptr : FindUnit({m.shooterOwner, m.shooterId});
+    if (!shooter && m.shooterId != -1 && SpeaksFor(senderId, m.shooterOwner))
+        return;   // not announced yet (or gone): nothing here could fire it, nor is hit by it
     if (!shooter || !SpeaksFor(senderId, m.shooterOwner) || !CarriesWeaponFor(shooter, m.path) ||
         !Placement(m.position, m.up, m.forward)) {
         RemoteLog(NETLOG_BULLET_REFUSED, senderId, "Network: a shot \"%s\" of player %d's unit %d is refused", m.path,
@@ -1145,6 +1168,10 @@ void CNetwork::HandleBullet(const uint8_t* p, int n, int senderId, int sender)
     }
     const uint32_t now = g_NetLobbyClock();
     if (item < 0 || !t.shots.Spend(1.0f, f.shotRate, f.shotRate * kFireBunchSeconds + float(f.weapons), now)) {
+        // A copy that loaded late reads what the others fired meanwhile in one bunch as its map
+        // begins: those shots have flown, and are dropped unseen without a refusal.
+        if (uint32_t began = mapRunAt; item >= 0 && NetSince(&began, now) < kBacklogMs)
+            return;
         RemoteLog(NETLOG_BULLET_REFUSED, senderId,
                   "Network: a shot \"%s\" of player %d's unit %d is refused: more than its weapons fire in the time", m.path,
                   m.shooterOwner + 1, m.shooterId);
@@ -1212,11 +1239,14 @@ void CNetwork::HandleHit(const uint8_t* p, int n, int senderId, int sender)
     }
     CUnit* victim = FindUnit(m.victim);
     CUnit* attacker = FindUnit(m.attacker);
-    // Only the attacker's owner tells of its hits, and no hit heals.
-    if (!victim || !attacker || !SpeaksFor(senderId, m.attacker.owner) || !(m.damage >= 0.0f)) {
+    // Only the attacker's owner tells of its hits, and no hit heals. Either unit not announced
+    // yet, or gone meanwhile, leaves nothing here to hit.
+    if (!SpeaksFor(senderId, m.attacker.owner) || !(m.damage >= 0.0f)) {
         Refused(18, sender);
         return;
     }
+    if (!victim || !attacker)
+        return;
     // And only of a hit the attacker could have made: one of its shots that this copy saw
     // still flying (its missile may outlive it), a ram at the speed it flew, or now and then
     // a shot of its weapons whose message was lost, no more over time than they fire.
@@ -1436,6 +1466,7 @@ void CNetwork::BeginGame()
 void CNetwork::NoteStart()
 {
     startUnits = CountOwned(session.ownIndex, true);
+    mapRunAt = g_NetLobbyClock();
     // Every copy's map docks the same start group at its home station: the order book of each
     // takes as many orders as are left free there.
     mercenaryOrders = kNetBayPlaces;
@@ -1642,6 +1673,9 @@ void CNetwork::ProcessGameMessages()
         else if (session.hostIndex != -1)
             SendToEntry(0);
         keepAliveTime = now;
+        // A unit made during the rounds (a mercenary delivered) is told again as a late one:
+        // the rounds left may be too few.
+        repeating = 1;
         if (s_AnnounceRounds < kNetAnnounceRounds) {
             ++s_AnnounceRounds;
             for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i) {
@@ -1659,7 +1693,6 @@ void CNetwork::ProcessGameMessages()
                         }
             }
         }
-        repeating = 1;
         for (NetRepeat& r : announceAgain) {
             if (r.rounds <= 0)
                 continue;

@@ -466,9 +466,11 @@ void CNetwork::NoteSocketDrops()
             read += readsFrom[i];
             top = readsFrom[i] > readsFrom[top] ? i : top;
         }
+        // Until the game starts the first id holds the host's own id, not a player's number.
+        const bool inGame = lobbyState == NET_CLIENT_IN_GAME || lobbyState == NET_HOST_IN_GAME;
         if (top < kNetMaxPlayers && top < session.playerCount)
             DebugOutF("Network: %u datagrams lost on a full socket; player %d sent %d of the %d read", drops - socketDrops,
-                      session.playerIds[top] + 1, readsFrom[top], read);
+                      inGame ? session.playerIds[top] + 1 : top + 1, readsFrom[top], read);
         else
             DebugOutF("Network: %u datagrams lost on a full socket; %d of the %d read came from outside the game",
                       drops - socketDrops, readsFrom[top], read);

@@ -254,6 +254,7 @@ public:
     int pendingCount = 0;
     std::vector<NetUnitTrack> tracks;
     int startUnits = -1;   // this copy's own units as its map began to run; -1 not yet counted
+    uint32_t mapRunAt = 0;   // real ms its map began to run
     std::vector<NetStartUnit> startPlaces;   // where this copy's map put them
     int startPlayers = 0;
     // Each member's first message in this map (real ms, 0 not yet): its start group comes then.
@@ -348,6 +349,8 @@ private:
     bool HandleUnitState(const uint8_t* p, int n, int senderId);
     bool HandleDocked(const CNetReceiveEntry& e, int senderId, bool kept);
     bool HandleUndocked(const uint8_t* p, int n, int senderId);
+    // The ship leaves the station's bay: restocked after an honest stay, placed at its gate.
+    void LeftBay(const CUnit* u, const CUnit* station);
     bool HandleHull(const uint8_t* p, int n, int senderId);
     bool HandleSwap(const uint8_t* p, int n, int senderId);
     // A line whose speaker is not announced yet waits for it as an order does.

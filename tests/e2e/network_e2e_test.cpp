@@ -11,8 +11,9 @@
 // page; the others play the lobby by the page's test hook (KORVANE_NET_LOBBY). The host's
 // window loses the focus (as the window system tells it) before anyone joins, and the host
 // starts only after every player has waited 5 s in the full lobby; in the map it loses the
-// focus again for 2 s. Every copy drops 10 % of
-// what it receives (KORVANE_NET_LOSS). No copy refuses an order or a hit of another.
+// focus again for 2 s. Each client orders a mercenary and calls a ship in to dock and
+// launch again. Every copy drops 10 % of what it receives (KORVANE_NET_LOSS). No copy
+// refuses anything of another.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,8 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
             EXPECT_EQ(Count(log, "Network: the game starts with 4 players"), 1);
         else {
             EXPECT_EQ(Count(log, "Network: joined the game as player"), 1);
+            // Each client ordered a mercenary and had a ship dock and launch again.
+            EXPECT_EQ(Count(log, "Network: test lobby's unit 1003 launched again"), 1);
             for (const std::string& l : log)
                 if (l.find("Network: joined the game as player") != std::string::npos)
                     std::sscanf(l.c_str(), "Network: joined the game as player %d", &own);
@@ -189,21 +192,14 @@ TEST(NetworkGame, FourCopiesPlayAMultiplayerMapOverALossyNetwork)
             EXPECT_GE(Count(log, "Network: chat from player " + std::to_string(p) + ":"), 1) << "player " << p;
         }
         EXPECT_EQ(Count(log, "Network: test lobby ends"), 1);
+        EXPECT_EQ(Count(log, "Network: test lobby saw every other client's mercenary"), 1);
         // Orders given while the map loads come before their units: they wait for them, and
-        // none is refused, nor a state, hull or chat line before them; nor a hit an honest copy tells.
-        for (const char* type : {"13 ", "14 ", "19 ", "21 "})
-            EXPECT_EQ(Count(log, std::string("Network: message ") + type), 0) << type;
-        EXPECT_EQ(Count(log, "found no unit"), 0);
-        EXPECT_EQ(Count(log, "Network: a hit for "), 0);
-        // Nor a shot or a move: each within what the unit's weapons and engine do.
-        EXPECT_EQ(Count(log, "more than its weapons"), 0);
-        EXPECT_EQ(Count(log, "farther than it flies"), 0);
-        EXPECT_EQ(Count(log, "other players' shots fly"), 0);
-        EXPECT_EQ(Count(log, "lost: too many wait"), 0);
-        // Nor a unit, a docking or a refit: each one the owner's game made.
-        for (const char* refused : {"no copy makes it there", "more than a player has", "a docking of", "off the game's scales",
-                                    "is no weapon", "lost on a full socket"})
-            EXPECT_EQ(Count(log, refused), 0) << refused;
+        // nothing of an honest copy is refused: no unit, state, shot, hit, docking, refit,
+        // order, hull or chat line; nor is any lost for a full socket or a full wait.
+        for (const std::string& l : log)
+            for (const char* refused : {"refused", "found no unit", "lost: too many wait", "lost on a full socket",
+                                        "farther than it flies", "more than its weapons", "other players' shots fly"})
+                EXPECT_TRUE(l.find(refused) == std::string::npos || l.find("the host refused or closed") != std::string::npos) << l;
         if (own == 2)
             victim = i;
     }

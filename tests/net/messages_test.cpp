@@ -830,12 +830,13 @@ protected:
             FromClient(1, 13, State({1, u->pilot.objectId}, at, u->engineMax));
         }
     }
-    // The bay lets out a ship whose stay ended (a station here has no gate to run it).
+    // The bay lets out a ship whose stay ended (a station here has no gate to run it); the
+    // ships after it move up a place, as in the game's bay.
     void Launch(CUnit* u)
     {
-        for (CUnit*& d : stations[1]->dockedUnits)
-            if (u && d == u)
-                d = nullptr, --stations[1]->dockedCount, CObjectList::Add(u);
+        CUnit** bay = stations[1]->dockedUnits;
+        if (CUnit** d = std::find(bay, bay + kMaxDocked, u); u && d != bay + kMaxDocked)
+            *std::copy(d + 1, bay + kMaxDocked, d) = nullptr, --stations[1]->dockedCount, CObjectList::Add(u);
     }
     // A unit of this copy's map, made as it begins to run: every member's map makes it too.
     CUnit* OwnStart(int id, const char* path, Vec3 at)
@@ -962,14 +963,19 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
         rounds = it->kind == GTYPE_LASER_WEAPON ? rounds : it->maxAmmo;
     }
     ASSERT_TRUE(laser && rocket && rounds > 0 && laserDamage < best);
-    g_TestLobbyNow += 10000;
-    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
     auto shot = [](const char* path, int owner = 1) {
         NetMsgBullet m;
         std::snprintf(m.path, sizeof m.path, "%s", path);
         m.shooterId = 200, m.shooterOwner = owner, m.forward = Vec3(0, 0, 1), m.up = Vec3(0, 1, 0);
         return Pack(EncodeBullet, m);
     };
+    // Shots it fired while this copy loaded, read in a bunch as the map begins: those past what
+    // its weapons fire are dropped, but no refusal.
+    for (int i = 0; i < 50; ++i)
+        FromClient(1, 12, shot(laser));
+    EXPECT_EQ(Lines("more than its weapons fire"), 0);
+    g_TestLobbyNow += 10000;
+    FromClient(1, 13, State({1, 200}, Vec3(0, 0, 1500), 0));  // out of ramming reach, in firing reach
     ships[0]->hullMax = ships[0]->hull = 3000.0f;
     auto burst = [&](float damage, int n) {
         const float before = ships[0]->hull;
@@ -990,6 +996,7 @@ TEST_F(LoadedUnitMessages, HitsAndShotsComeNoFasterThanTheWeaponsFire)
     const float dealt = burst(laserDamage, 200);
     EXPECT_TRUE(fired >= 1 && fired <= 20 && dealt >= float(fired) * laserDamage && dealt <= float(fired + 4) * laserDamage)
         << fired << " " << dealt;
+    EXPECT_EQ(Lines("more than its weapons fire"), 1);
     // Beside it and still, a "ram" a second for 30 s, whatever speed it tells, or flying at it
     // while it says it stands: nothing. Flying at it, rams a few in a row and no more.
     g_TestLobbyNow += 60000;
@@ -1063,6 +1070,22 @@ TEST_F(LoadedUnitMessages, AnHonestBarrageOfEveryLauncherIsTaken)
         for (int i = 0; i < eagle->itemCount; ++i)
             it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
     };
+    // Its rounds spent, docked, and its undocking lost on the way: its states tell that it
+    // left the bay, its launcher full again.
+    for (int i = 0; i < eagle->itemCount; ++i)
+        it = eagle->items[i]->kind == GTYPE_ROCKT_WEAPON || eagle->items[i]->kind == GTYPE_MISSL_WEAPON ? eagle->items[i] : it;
+    ASSERT_TRUE(it);
+    NetMsgBullet fitted;
+    std::snprintf(fitted.path, sizeof fitted.path, "%s", it->bulletPath);
+    fitted.shooterId = 201, fitted.shooterOwner = 1, fitted.forward = Vec3(0, 0, -1), fitted.up = Vec3(0, 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < it->maxAmmo; ++r)
+            g_TestLobbyNow += uint32_t(it->reloadTime * 1000.0f) + 50, FromClient(1, 12, Pack(EncodeBullet, fitted));
+        FlyTo(eagle, stations[1]->position), FromClient(1, 16, Docked(1, 201, 1000)), g_TestLobbyNow += 5000;
+        FlyTo(eagle, Vec3(0, 0, 2000));
+    }
+    EXPECT_EQ(eagle->dockTime, 0u);
+    Launch(eagle);
     for (int n = 0; n < 18; ++n) {
         const std::string launcher =
             std::string("Data/Space/Item/Rocket Weapon/") + (n < 9 ? "RL" : "ML") + " M" + std::to_string(n % 9 + 1) + "/Main.obj";
@@ -1191,6 +1214,10 @@ TEST_F(LoadedUnitMessages, FloodsOfUnitsAndHitsAreBoundedAndLogOnceASecond)
     EXPECT_LE(Lines("is refused"), 4);
     EXPECT_LE(Lines("is no unit"), 2);
     EXPECT_GE(Lines("is hit for"), 1);
+    // A new game begins: the counts they held back are written first.
+    const int held = Lines("more since the last line");
+    g_Network.lobbyState = NET_HOST_STARTING, g_Network.Update();
+    EXPECT_GT(Lines("more since the last line"), held);
 }
 
 // Orders that come before their unit wait for it, and go on after its announcement.
@@ -1213,6 +1240,21 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
         FromClient(1, 16, Docked(1, 1012, 1000));
         FromClient(1, 11, NewUnit(1012, kHound, 1, 5, true, at));
     }
+    // Nor do its states from the map's centre, 6000 units off, where the player's own ship
+    // waits for the map's opening: it stays in the bay.
+    stations[1]->position = Vec3(0, 0, 6000);
+    for (int i = 0; i < 5; ++i, g_TestLobbyNow += 100)
+        FromClient(1, 13, State({1, 1012}, Vec3(1, 2, 3), 0));
+    EXPECT_NE(CObjectList::FindShipInStation(1012, 1)->dockTime, 0u);
+    // By its bay they do once its owner told it docked (its undocking lost), but not one this
+    // copy's own bay took in ahead of its owner's word.
+    for (CUnit* d : {stations[1]->dockedUnits[0], stations[1]->dockedUnits[1]})
+        d->dockTime = 30;
+    FromClient(1, 16, Docked(1, 1002, 1000));
+    for (int id : {1002, 1003})
+        FromClient(1, 13, State({1, id}, stations[1]->position, 0));
+    EXPECT_EQ(CObjectList::FindShipInStation(1002, 1)->dockTime, 0u);
+    EXPECT_EQ(CObjectList::FindShipInStation(1003, 1)->dockTime, 30u);
     EXPECT_EQ(stations[1]->dockedCount, 3);
     EXPECT_EQ(stations[1]->dockedUnits[2], CObjectList::FindShipInStation(1012, 1));
     EXPECT_EQ(Lines("farther than it flies"), 0);
@@ -1222,18 +1264,24 @@ TEST_F(LoadedUnitMessages, AnOrderBeforeItsUnitIsAppliedWhenTheUnitArrives)
     ASSERT_TRUE(CObjectList::FindByIdAndOwner(1099, 1));
     EXPECT_EQ(CObjectList::FindByIdAndOwner(1099, 1)->dockedUnits[0], hound);
     Got(2);
-    // A state, a hull and a chat line before their unit are no refusals: the line goes on after
-    // the announcement, and so do the next state and hull; others' or impossible ones are refused.
+    // A state, a hull, a shot, a hit and a chat line before their unit are no refusals: the
+    // line goes on after the announcement, and so do the next state and hull; others' or
+    // impossible ones are refused.
     NetMsgUnitState st;
     DecodeUnitState(Payload(13).data(), int(Payload(13).size()), &st);
     NetMsgHull hu;
+    NetMsgBullet shot;
+    std::snprintf(shot.path, sizeof shot.path, "Data/Space/Bullet/Laser M5/Main.obj");
+    shot.shooterId = 1014, shot.shooterOwner = 1;
     const NetMsgChat chat{-1, 1014, 1, "early"};
     st.unit = hu.unit = {1, 1014}, st.position = Vec3(2, 2, 3), hu.hull = 30;
     const auto send = [&](int type) {
-        FromClient(1, type, type == 13 ? Pack(EncodeUnitState, st) : type == 19 ? Pack(EncodeHull, hu) : Pack(EncodeChat, chat));
+        FromClient(1, type, type == 13 ? Pack(EncodeUnitState, st) : type == 19 ? Pack(EncodeHull, hu)
+                          : type == 12 ? Pack(EncodeBullet, shot) : type == 18 ? Hit({0, 1001}, st.unit, 5) : Pack(EncodeChat, chat));
     };
-    send(13), send(19), send(21), FromClient(1, 11, NewUnit(1014, kHound)), send(13), send(19);
+    send(13), send(19), send(12), send(18), send(21), FromClient(1, 11, NewUnit(1014, kHound)), send(13), send(19);
     EXPECT_EQ(Got(2), (Bytes{11, 21, 13, 19}));
+    EXPECT_EQ(Lines("a shot"), 0);
     EXPECT_EQ(Lines("chat from player 2: early"), 1);
     hu.hull = -1, send(19);
     st.unit = hu.unit = {2, 1015}, send(13), send(19);
@@ -1429,13 +1477,17 @@ TEST_F(LoadedUnitMessages, AHostileMemberHasOnlyWhatItsPlayerCould)
     fired += shots(rocket.c_str(), 30, 20);
     FromClient(1, 16, Docked(1, 201, 1000)), refit(0), Launch(hound);
     EXPECT_EQ(fired + shots(rocket.c_str(), 30, 1000), rounds + 1);
-    // A ship shaking on the spot 400 units off, saying it flies: its "rams" are none.
+    // A ship shaking on the spot 300 units off at its states' own pace, saying it flies as
+    // fast as a ship may, or 400 off twice as fast: its "rams" are none.
     CUnit* shaker = CObjectList::FindByIdAndOwner(203, 1);
     ASSERT_TRUE(shaker);
-    FlyTo(shaker, Vec3(0, 0, -400.0f - shaker->boundsRadius)), g_TestLobbyNow += 3000;
-    for (int i = 0; i < 40; ++i, g_TestLobbyNow += 50) {
-        FromClient(1, 13, State({1, 203}, shaker->position + Vec3(0, 0, i % 2 ? 34.0f : -34.0f), shaker->engineMax * 2));
-        FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 6));   // more than a shot, less than a ram
+    for (const auto& [off, ms, says] : {std::tuple{300.0f, 100u, 340.0f}, {400.0f, 50u, 240.0f}}) {
+        FlyTo(shaker, Vec3(0, 0, -off - shaker->boundsRadius)), g_TestLobbyNow += 3000;
+        for (int i = 0; i < 40; ++i, g_TestLobbyNow += 10) {
+            FromClient(1, 13, State({1, 203}, shaker->position + Vec3(0, 0, i % 2 ? 34.0f : -34.0f), says));
+            g_TestLobbyNow += ms - 10;
+            FromClient(1, 18, Hit({0, 1001}, {1, 203}, strong + 1));   // more than a shot, less than a ram
+        }
     }
     // Nor one flying by, a little farther off than it flies in a second.
     const float v = shaker->engineMax * 2 - 40;
@@ -1562,19 +1614,29 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
         uint32_t since = 0, lastState = 0, fireAt[kMaxUnitItems] = {};
         int rounds[kMaxUnitItems] = {};
     };
-    std::vector<Merc> mercs;
+    // The start group's ships in its bay, told docked by its announcement rounds, leave it as
+    // the map opens.
+    std::vector<Merc> mercs(2);
+    for (int i = 0; i < 2; ++i) {
+        Merc& m = mercs[size_t(i)];
+        m.u = stations[1]->dockedUnits[i], m.id = m.u->pilot.objectId, m.phase = 4, m.since = g_TestLobbyNow;
+        m.at = stations[1]->position;
+        FromClient(1, 16, Docked(1, m.id, 1000));
+    }
     std::vector<std::tuple<uint32_t, int, float>> hits;   // when told, attacker, damage
     const int refused = g_Network.refusedMessages;
     ships[0]->hullMax = ships[0]->hull = 1e6f;
-    for (uint32_t now = g_TestLobbyNow, end = now + 90000, last = now; now < end; last = now) {
+    for (uint32_t now = g_TestLobbyNow, end = now + 90000, last = now, ordered = 0; now < end; last = now) {
         g_TestLobbyNow = now += uint32_t(16 + Pick(85));
         const float dt = float(now - last) * 0.001f;
-        if (mercs.size() < 4 && Pick(100) == 0) {
+        if (ordered < 4 && Pick(100) == 0) {
             Merc m;
-            m.id = 200 + int(mercs.size()), m.model = kHeavyShipModels[Pick(10)], m.since = now;
+            m.id = 200 + int(ordered++), m.model = kHeavyShipModels[Pick(10)], m.since = now;
             mercs.push_back(m);
         }
         for (Merc& m : mercs) {
+            if (m.u && m.u->dockTime == 0)   // this copy's bay lets out what its owner's did
+                Launch(m.u);
             if (m.phase == 0 && now - m.since >= 2000u * uint32_t(m.told) && m.told++ < 3)
                 send(11, NewUnit(m.id, m.model, 1, 0, true, m.at));
             if (m.phase == 0 && m.told > 3) {
@@ -1615,7 +1677,7 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
                         if (const CItem* it = m.u->items[i]; (it->kind == GTYPE_LASER_WEAPON) == (pass == 0) &&
                                                             it->kind > GTYPE_BLLST_WEAPON && it->kind <= GTYPE_MISSL_WEAPON)
                             std::snprintf(ud.weaponPaths[ud.weaponCount++], kNetPathSize, "%s", it->filePath);
-                send(17, Pack(EncodeUndocked, ud)), Launch(m.u), ++m.launches;
+                send(17, Pack(EncodeUndocked, ud)), ++m.launches;
                 m.phase = 1, m.goal = Vec3(float(Pick(801) - 400), 0, float(400 + Pick(400)));
                 std::fill(std::begin(m.rounds), std::end(m.rounds), 0);
             }
@@ -1629,7 +1691,8 @@ TEST_P(MemberRuns, AnHonestMemberAtTenPercentLossIsRefusedNothing)
     EXPECT_EQ(g_Network.refusedMessages, refused);
     EXPECT_EQ(Lines("refused"), 0);
     EXPECT_LT(ships[0]->hull, 1e6f);                           // its hits were taken
-    EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.launches > 1; }), 0);
+    EXPECT_GT(std::count_if(mercs.begin(), mercs.end(), [](const Merc& m) { return m.id >= 200 && m.launches > 1; }), 0);
+    EXPECT_FALSE(CObjectList::FindShipInStation(1002, 1) || CObjectList::FindShipInStation(1003, 1));
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
 
@@ -1638,12 +1701,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MemberRuns, ::testing::Range(1, 13));
 TEST_F(GameMessages, ALateUnitIsAnnouncedThreeTimes)
 {
     auto round = [&] { Advance(2100), FromClient(1, 255, {}), FromClient(2, 255, {}); };
-    for (int i = 0; i <= kNetAnnounceRounds; ++i)
-        round();
-    Got(1);
-    g_Network.SendObjectMessage(11, ships[0]);
-    for (int i = 0; i < 4; ++i)
-        round();
-    const Bytes got = Got(1);
-    EXPECT_EQ(std::count(got.begin(), got.end(), 11), 3);
+    // Delivered after the start's rounds, or before their last: told three times or more.
+    for (const int rounds : {kNetAnnounceRounds + 1, kNetAnnounceRounds - 1}) {
+        NetResetAnnouncements();
+        for (int i = 0; i < rounds; ++i)
+            round();
+        Got(1);
+        g_Network.SendObjectMessage(11, ships[0]);
+        for (int i = 0; i < 4; ++i)
+            round();
+        const Bytes got = Got(1);
+        EXPECT_EQ(std::count(got.begin(), got.end(), 11), rounds > kNetAnnounceRounds ? 3 : 4) << rounds;
+    }
 }

@@ -513,6 +513,14 @@ void RunService(CUnit& station, CUnit& ship, const BayGeometry& g, float dt)
 
 void DockShip(CUnit& station, CUnit& ship)
 {
+    // In a network game the owner's docking message may have put another player's ship in its
+    // place while this bay was still taking it in: it keeps that one place.
+    for (const CUnit* d : station.dockedUnits)
+        if (d == &ship) {
+            ship.dockingStage = STAGE_APPROACH;
+            FreeBay(station);
+            return;
+        }
     int slot = -1;
     for (int i = 0; i < kMaxDocked && slot < 0; ++i)
         if (!station.dockedUnits[i]) slot = i;

@@ -532,6 +532,25 @@ TEST_F(DockingBay, AiShipGoesInThroughTheGateSlidesToRestAndDocks)
     EXPECT_GE(b->pilot.objectId, 0);
 }
 
+// In a network game the owner's docking message may put another player's ship in its place
+// while this bay is still taking it in: the ship keeps that one place.
+TEST_F(DockingBay, AShipAMessageDockedWhileTheBayTookItInKeepsOnePlace)
+{
+    CUnit* s = Station(Vec3());
+    CUnit* a = Craft(Vec3(0, 0, 210), 1);
+    Face(a, Vec3(0, 0, -1));
+    a->SetOrder(ACTION_DOCKING, s, nullptr, 0);
+    ASSERT_EQ(s->RequestDocking(a, 30), 1);
+    a->dockingStage = 1;
+    Run(s, 0.1f);
+    ASSERT_EQ(s->bayUnit, a);
+    s->dockedUnits[0] = a, s->dockedCount = 1, s->dockStartTimes[0] = g_GameClock.NowMs(), CObjectList::Detach(a);
+    Run(s, 20.0f);
+    EXPECT_EQ(s->dockedCount, 1);
+    EXPECT_EQ(s->dockedUnits[1], nullptr);
+    EXPECT_EQ(s->bayUnit, nullptr);
+}
+
 // A scene that renews a ship's docking order while the bay already holds it (the second
 // space intro's mercenaries) must not leave it lining up for a bay that refuses it.
 TEST_F(DockingBay, ShipOrderedToDockAgainWhileInTheBayGoesOnIn)
