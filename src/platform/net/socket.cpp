@@ -106,11 +106,6 @@ int OpenUdp()
     int one = 1;
     if (fd >= 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof(one));
-    // The host passes on hundreds of datagrams a second: the usual buffer holds a quarter
-    // second of them, less than a loaded machine may hold up a frame. The system caps it.
-    int size = 1 << 20;
-    if (fd >= 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
     return fd;
 }
 
