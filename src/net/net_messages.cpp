@@ -726,7 +726,7 @@ bool CNetwork::HandleUnitState(const uint8_t* p, int n, int senderId)
     // left the bay on its owner's copy: its undocking was lost on the way. (This copy's own
     // bay may take a ship in ahead of its owner's word; the player's own ship, docked as the
     // map begins, tells its states from the map's centre meanwhile.)
-    if (const NetUnitTrack& t = Track(u); CObjectList::IndexOf(u) < 0 && u->dockTime != 0 && t.dockedAt > t.launchedAt)
+    if (const NetUnitTrack& t = Track(u); CObjectList::IndexOf(u) < 0 && t.dockedAt > t.launchedAt)
         for (uint32_t i = 0; i < CObjectList::unitCount[1]; ++i)
             if (CUnit* st = CObjectList::units[1][i]; st && IsStationKindValue(st->kind))
                 for (const CUnit* d : st->dockedUnits)
